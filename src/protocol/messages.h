@@ -1,0 +1,25 @@
+#pragma once
+// Every fixed text the tool shows in a message box, in one place. Several end with a blank on
+// purpose; keep them byte for byte.
+
+namespace msg {
+
+inline constexpr const char* kModemNotFound = "VANTORELL Modem not found ! ";
+inline constexpr const char* kModemFailed = "VANTORELL Modem failed ! ";
+inline constexpr const char* kFailCreateFile = "Fail CreateFile....";
+inline constexpr const char* kFailCreateCommInfo = "Fail CreateCommInfo....";
+inline constexpr const char* kFailThread = "Fail Thread...";
+inline constexpr const char* kThreadEventFailed = "Failed to create event for thread!";
+inline constexpr const char* kThreadEventCaption = "comm Error!";
+inline constexpr const char* kBaudChanged = "Baudrate changed! Please re-open your port...";
+inline constexpr const char* kStopBitChanged = "Stop bit changed! Please re-open your port...";
+inline constexpr const char* kParityChanged = "Parity changed! Please re-open your port...";
+inline constexpr const char* kMasterNotFound = "Master role Modem not found ! ";
+inline constexpr const char* kSlaveNotFound = "Slave role Modem not found ! ";
+inline constexpr const char* kMasterFailed = "Master role Modem failed ! ";
+inline constexpr const char* kPairingOk = "MODEM PAIRING OK ! ";
+inline constexpr const char* kConnectModem = "CONNECT MODEM ...!";
+inline constexpr const char* kCurrentIsSlave =
+    "Current Modem is Slave, Change to master and AUTO Connect disable when search device !";
+
+} // namespace msg

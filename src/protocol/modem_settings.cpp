@@ -1,0 +1,22 @@
+#include "protocol/modem_settings.h"
+
+#include <algorithm>
+
+ModemSettings localWanted;
+ModemSettings localRead;
+ModemSettings connectWanted;
+ModemSettings connectRead;
+ModemSettings masterWanted;
+ModemSettings masterRead;
+ModemSettings slaveWanted;
+ModemSettings slaveRead;
+
+void copySettings(ModemSettings& destination, const ModemSettings& source) {
+    destination = source;
+}
+
+std::wstring withoutDashes(const std::wstring& address) {
+    std::wstring plain = address;
+    plain.erase(std::remove(plain.begin(), plain.end(), L'-'), plain.end());
+    return plain;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Conversions between the tool's wide texts and the 8-bit bytes of the serial line.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+std::string toUtf8(std::wstring_view text);
+
+// Decodes UTF-8; a byte that does not start a valid sequence is taken as Latin-1, so no byte
+// from a modem is ever lost or replaced.
+std::wstring fromBytes(const uint8_t* bytes, size_t count);
+std::wstring fromBytes(std::string_view bytes);
