@@ -1,0 +1,91 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <deque>
+
+namespace dialogs {
+namespace {
+
+bool captureOn = false;
+std::vector<Message> captured;
+std::deque<QString> nextFileNames;
+
+QMessageBox::Icon toQt(Icon icon) {
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString takeNextFileName() {
+    if (nextFileNames.empty()) {
+        return {};
+    }
+    QString name = nextFileNames.front();
+    nextFileNames.pop_front();
+    return name;
+}
+
+} // namespace
+
+void showMessage(const QString& text, QWidget* parent, const QString& caption, Icon icon) {
+    const QString title = caption.isEmpty() ? QApplication::applicationName() : caption;
+    if (captureOn) {
+        captured.push_back({text, title, icon});
+        return;
+    }
+    QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) {
+    if (captureOn) {
+        return takeNextFileName();
+    }
+    return QFileDialog::getOpenFileName(parent, caption, {}, filter);
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& defaultSuffix) {
+    if (captureOn) {
+        return takeNextFileName();
+    }
+    QFileDialog dialog(parent, caption, {}, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
+}
+
+void setCapture(bool on) {
+    captureOn = on;
+    captured.clear();
+    nextFileNames.clear();
+}
+
+bool capturing() {
+    return captureOn;
+}
+
+std::vector<Message> takeMessages() {
+    std::vector<Message> out;
+    out.swap(captured);
+    return out;
+}
+
+void setNextFileName(const QString& name) {
+    nextFileNames.push_back(name);
+}
+
+} // namespace dialogs

@@ -1,0 +1,37 @@
+#pragma once
+// Message boxes and file dialogs behind one seam. In the program they show the standard modal
+// dialogs (whose nested event loop keeps timers and port notifications running). Tests switch
+// on capture: boxes are recorded instead of shown, and file dialogs return the answer queued
+// with setNextFileName(), so no test ever blocks on a modal dialog.
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace dialogs {
+
+enum class Icon { None, Information, Warning, Error };
+
+struct Message {
+    QString text;
+    QString caption;
+    Icon icon = Icon::None;
+};
+
+// A modal box with an OK button. An empty caption means the application's name.
+void showMessage(const QString& text, QWidget* parent = nullptr, const QString& caption = {},
+                 Icon icon = Icon::None);
+
+// File dialogs; an empty result means the user cancelled.
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter);
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& defaultSuffix);
+
+// Test side.
+void setCapture(bool on);
+bool capturing();
+std::vector<Message> takeMessages();
+void setNextFileName(const QString& name); // answered by the next file dialog, "" = cancel
+
+} // namespace dialogs
