@@ -8,7 +8,8 @@
 
 struct ModemSettings {
     uint8_t portNumber = 0;
-    uint8_t atC = 0; // flow control: 0 off, 1 on (6 shown as on by the connection and pairing pages)
+    uint8_t atC =
+        0; // flow control: 0 off, 1 on (6 shown as on by the connection and pairing pages)
     uint8_t baudIndex = 0; // index into kBaudList
     uint8_t atL = 0;       // baud code character
     uint8_t atM = 0;       // parity: 0 none, 1 odd, 2 even

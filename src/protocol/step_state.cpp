@@ -160,15 +160,42 @@ void StepState::parseSettingsListing(ModemSettings& record, ListingVariant varia
         }
         const uint8_t value = static_cast<uint8_t>(at(p + 4) - '0');
         switch (at(p + 2)) {
-        case 'C': record.atC = value; p += 5; break;
-        case 'G': record.atG = value; p += 5; break;
-        case 'H': record.atH = value; p += 5; break;
-        case 'K': record.atK = value; p += 5; break;
-        case 'M': record.atM = value; p += 5; break;
-        case 'Q': record.atQ = value; p += 5; break;
-        case 'R': record.atR = value; p += 5; break;
-        case 'S': record.atS = value; p += 5; break;
-        case 'X': record.atX = value; p += 5; break;
+        case 'C':
+            record.atC = value;
+            p += 5;
+            break;
+        case 'G':
+            record.atG = value;
+            p += 5;
+            break;
+        case 'H':
+            record.atH = value;
+            p += 5;
+            break;
+        case 'K':
+            record.atK = value;
+            p += 5;
+            break;
+        case 'M':
+            record.atM = value;
+            p += 5;
+            break;
+        case 'Q':
+            record.atQ = value;
+            p += 5;
+            break;
+        case 'R':
+            record.atR = value;
+            p += 5;
+            break;
+        case 'S':
+            record.atS = value;
+            p += 5;
+            break;
+        case 'X':
+            record.atX = value;
+            p += 5;
+            break;
         case 'E':
         case 'O':
             if (at(p + 3) != '=') {

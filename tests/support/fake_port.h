@@ -12,13 +12,13 @@
 
 class FakePort : public ModemPort {
 public:
-    void setParameters(uint8_t portNumber, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
-                       uint8_t parity) override {
-        this->portNumber = portNumber;
-        this->baudRate = baudRate;
-        this->byteSize = byteSize;
-        this->stopBits = stopBits;
-        this->parity = parity;
+    void setParameters(uint8_t number, uint32_t baud, uint8_t dataBits, uint8_t stopCode,
+                       uint8_t parityCode) override {
+        portNumber = number;
+        baudRate = baud;
+        byteSize = dataBits;
+        stopBits = stopCode;
+        parity = parityCode;
     }
     int prepare() override { return 1; }
     int open() override {
