@@ -40,26 +40,13 @@ void StepState::drainSharedRules(bool readEchoOn) {
 
 bool StepState::applySharedRule(bool readEchoOn) {
     switch (step) {
-    case steps::kIdle:
-        ruleDiscard();
-        return true;
-    case steps::kEchoThenOk:
-        ruleEchoThenOk();
-        return true;
-    case steps::kListing:
-        ruleListing();
-        return true;
-    case steps::kCountReset:
-        ruleCountReset();
-        return true;
-    case steps::kFirstReply:
-        ruleFirstReply(readEchoOn);
-        return true;
-    case steps::kOkWait:
-        ruleOkAndClear();
-        return true;
-    default:
-        return false;
+    case steps::kIdle: ruleDiscard(); return true;
+    case steps::kEchoThenOk: ruleEchoThenOk(); return true;
+    case steps::kListing: ruleListing(); return true;
+    case steps::kCountReset: ruleCountReset(); return true;
+    case steps::kFirstReply: ruleFirstReply(readEchoOn); return true;
+    case steps::kOkWait: ruleOkAndClear(); return true;
+    default: return false;
     }
 }
 
@@ -149,92 +136,70 @@ std::wstring StepState::textAt(uint32_t start, uint32_t count) const {
     return fromBytes(bytes, n);
 }
 
+namespace {
+
+// Items whose value is one character minus '0'. E and O count only in the form "ATE=" / "ATO=".
+uint8_t* digitField(ModemSettings& record, uint8_t letter, bool withEquals) {
+    switch (letter) {
+    case 'C': return &record.atC;
+    case 'G': return &record.atG;
+    case 'H': return &record.atH;
+    case 'K': return &record.atK;
+    case 'M': return &record.atM;
+    case 'Q': return &record.atQ;
+    case 'R': return &record.atR;
+    case 'S': return &record.atS;
+    case 'X': return &record.atX;
+    case 'E': return withEquals ? &record.atE : nullptr;
+    case 'O': return withEquals ? &record.atO : nullptr;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 void StepState::parseSettingsListing(ModemSettings& record, ListingVariant variant) const {
-    const uint32_t pinSearch = variant == ListingVariant::MasterSide ? kNameSearch : kPinSearch;
-    const uint32_t pinKept = variant == ListingVariant::MasterSide ? kNameKept : kPinSearch;
+    const bool masterSide = variant == ListingVariant::MasterSide;
     uint32_t p = 0;
     while (p < lineIndex) {
         if (at(p) != 'A' || at(p + 1) != 'T') {
             ++p;
             continue;
         }
-        const uint8_t value = static_cast<uint8_t>(at(p + 4) - '0');
-        switch (at(p + 2)) {
-        case 'C':
-            record.atC = value;
+        const uint8_t letter = at(p + 2);
+        const uint8_t value = at(p + 4);
+        if (uint8_t* field = digitField(record, letter, at(p + 3) == '=')) {
+            *field = static_cast<uint8_t>(value - '0');
             p += 5;
-            break;
-        case 'G':
-            record.atG = value;
-            p += 5;
-            break;
-        case 'H':
-            record.atH = value;
-            p += 5;
-            break;
-        case 'K':
-            record.atK = value;
-            p += 5;
-            break;
-        case 'M':
-            record.atM = value;
-            p += 5;
-            break;
-        case 'Q':
-            record.atQ = value;
-            p += 5;
-            break;
-        case 'R':
-            record.atR = value;
-            p += 5;
-            break;
-        case 'S':
-            record.atS = value;
-            p += 5;
-            break;
-        case 'X':
-            record.atX = value;
-            p += 5;
-            break;
-        case 'E':
-        case 'O':
-            if (at(p + 3) != '=') {
-                ++p;
-                break;
-            }
-            (at(p + 2) == 'E' ? record.atE : record.atO) = value;
-            p += 5;
-            break;
-        case 'L':
-            record.atL = at(p + 4);
-            if (auto index = baudIndexOfCode(record.atL)) {
+        } else if (letter == 'L') {
+            record.atL = value;
+            if (auto index = baudIndexOfCode(value)) {
                 record.baudIndex = *index;
             }
             p += 5;
-            break;
-        case 'D':
+        } else if (letter == 'D') {
             record.bondAddress = textAt(p + 4, kBondAddressLength);
             record.bondAddressPlain = withoutDashes(record.bondAddress);
             p += 19;
-            break;
-        case 'N':
-        case 'P': {
-            const bool isName = at(p + 2) == 'N';
-            const uint32_t search = isName ? kNameSearch : pinSearch;
-            const uint32_t kept = isName ? kNameKept : pinKept;
-            uint32_t length = 0;
-            while (length < search && at(p + 4 + length) != ',') {
-                ++length;
-            }
-            (isName ? record.name : record.pinCode) = textAt(p + 4, std::min(length, kept));
-            p += 4 + length + 1;
-            break;
-        }
-        default:
+        } else if (letter == 'N') {
+            p += parseTextItem(p, kNameSearch, kNameKept, record.name);
+        } else if (letter == 'P') {
+            p += masterSide ? parseTextItem(p, kNameSearch, kNameKept, record.pinCode)
+                            : parseTextItem(p, kPinSearch, kPinSearch, record.pinCode);
+        } else {
             ++p;
-            break;
         }
     }
+}
+
+uint32_t StepState::parseTextItem(uint32_t p, uint32_t search, uint32_t kept,
+                                  std::wstring& text) const {
+    uint32_t length = 0;
+    while (length < search && at(p + 4 + length) != ',') {
+        ++length;
+    }
+    text = textAt(p + 4, std::min(length, kept));
+    return 4 + length + 1;
 }
 
 void StepState::parseAddressReply(ModemSettings& record) const {

@@ -134,6 +134,8 @@ private:
     bool storeByte(uint8_t byte);
     uint8_t at(uint32_t position) const { return position < kLineSize ? line[position] : 0; }
     std::wstring textAt(uint32_t start, uint32_t count) const;
+    // Reads a comma-ended text item at p; returns how far the scan moves on.
+    uint32_t parseTextItem(uint32_t p, uint32_t search, uint32_t kept, std::wstring& text) const;
 
     ModemPort* port_;
 };

@@ -107,13 +107,9 @@ TEST_F(StepShapes, WalkAdvancesOneEntryPerPass) {
     state.tickCount = 0;
     auto prepare = [&](uint8_t index) -> std::optional<std::wstring> {
         switch (index) {
-        case 0:
-            return L"ATE0";
-        case 2:
-            state.waitForOk = true;
-            return L"ATR1";
-        default:
-            return std::nullopt;
+        case 0: return L"ATE0";
+        case 2: state.waitForOk = true; return L"ATR1";
+        default: return std::nullopt;
         }
     };
     std::vector<std::pair<int, std::string>> sent;
@@ -128,15 +124,9 @@ TEST_F(StepShapes, WalkAdvancesOneEntryPerPass) {
         case kAfter:
             if (state.pauseStep(10)) {
                 switch (state.afterWalk(4)) {
-                case StepState::After::Over:
-                    state.step = kDone;
-                    break;
-                case StepState::After::OkWait:
-                    state.step = kOk;
-                    break;
-                case StepState::After::Again:
-                    state.step = kWalk;
-                    break;
+                case StepState::After::Over: state.step = kDone; break;
+                case StepState::After::OkWait: state.step = kOk; break;
+                case StepState::After::Again: state.step = kWalk; break;
                 }
             }
             break;
