@@ -1,0 +1,202 @@
+#include "serial/port_settings_group.h"
+
+#include "platform/bitmap_button.h"
+#include "platform/dialogs.h"
+#include "protocol/baud.h"
+#include "protocol/messages.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QRadioButton>
+
+namespace {
+
+constexpr uint8_t kDataBits = 8;
+constexpr uint8_t kStopCodeOne = 0;
+constexpr uint8_t kStopCodeTwo = 2;
+constexpr int kProbeNotFound = -1;
+constexpr int kProbeCannotOpen = -2;
+
+template <class T>
+T* makeControl(QWidget* page, int id) {
+    auto* control = new T(page);
+    control->setObjectName(QString::number(id));
+    return control;
+}
+
+QRadioButton* makeRadio(QWidget* page, int id, const QString& accessibleName) {
+    auto* radio = makeControl<QRadioButton>(page, id);
+    radio->setAccessibleName(accessibleName);
+    return radio;
+}
+
+void pairUp(QWidget* page, QRadioButton* first, QRadioButton* second) {
+    auto* group = new QButtonGroup(page);
+    group->addButton(first);
+    group->addButton(second);
+}
+
+// Checks the radio for 0 or for onValue; any other value leaves the pair as it is.
+void showPair(QRadioButton* zero, QRadioButton* on, uint8_t value, uint8_t onValue) {
+    if (value == 0) {
+        zero->setChecked(true);
+    } else if (value == onValue) {
+        on->setChecked(true);
+    }
+}
+
+} // namespace
+
+uint8_t portNumberFromName(const std::wstring& portName) {
+    unsigned number = 0;
+    bool digits = false;
+    for (size_t i = 3; i < portName.size() && portName[i] >= L'0' && portName[i] <= L'9'; ++i) {
+        number = number * 10 + static_cast<unsigned>(portName[i] - L'0');
+        digits = true;
+        if (number > 255) {
+            return 0;
+        }
+    }
+    return digits ? static_cast<uint8_t>(number) : 0;
+}
+
+PortSettingsGroup::PortSettingsGroup(QWidget* page, const PortGroupIds& ids, ModemSettings& wanted,
+                                     ModemSettings& read, ModemPort& port, ModemProbe& probe,
+                                     PortListener& listener, Hooks hooks)
+    : QObject(page), page_(page), wanted_(wanted), read_(read), port_(port), probe_(probe),
+      listener_(listener), hooks_(std::move(hooks)),
+      portCombo_(makeControl<QComboBox>(page, ids.port)),
+      baudCombo_(makeControl<QComboBox>(page, ids.baud)),
+      parityCombo_(makeControl<QComboBox>(page, ids.parity)),
+      flowOn_(makeRadio(page, ids.flowOn, tr("Flow Control Enabled"))),
+      flowOff_(makeRadio(page, ids.flowOff, tr("Flow Control Disabled"))),
+      stopOne_(makeRadio(page, ids.stopOne, tr("Stop Bits One"))),
+      stopTwo_(makeRadio(page, ids.stopTwo, tr("Stop Bits Two"))),
+      openButton_(new BitmapButton(tr("Port Open"), page)) {
+    openButton_->setObjectName(QString::number(ids.open));
+    openButton_->setLook(kPortOpenAvailable);
+    portCombo_->setAccessibleName(tr("COM Port"));
+    baudCombo_->setAccessibleName(tr("Baud Rate"));
+    parityCombo_->setAccessibleName(tr("Parity"));
+    for (const BaudEntry& entry : kBaudList) {
+        baudCombo_->addItem(QString::number(entry.rate));
+    }
+    parityCombo_->addItems({tr("None"), tr("Odd"), tr("Even")});
+    pairUp(page, flowOn_, flowOff_);
+    pairUp(page, stopOne_, stopTwo_);
+    connectHandlers();
+}
+
+void PortSettingsGroup::connectHandlers() {
+    connect(portCombo_, &QComboBox::activated, this,
+            [this](int index) { portIndex = static_cast<uint8_t>(std::max(index, 0)); });
+    connect(baudCombo_, &QComboBox::activated, this, [this](int index) {
+        wanted_.baudIndex = static_cast<uint8_t>(index);
+        if (index >= 0 && index < static_cast<int>(kBaudList.size())) {
+            wanted_.atL = static_cast<uint8_t>(kBaudList[static_cast<size_t>(index)].code);
+        }
+    });
+    connect(parityCombo_, &QComboBox::activated, this,
+            [this](int index) { wanted_.atM = static_cast<uint8_t>(index); });
+    connect(flowOn_, &QRadioButton::clicked, this, [this] { wanted_.atC = 1; });
+    connect(flowOff_, &QRadioButton::clicked, this, [this] { wanted_.atC = 0; });
+    connect(stopOne_, &QRadioButton::clicked, this, [this] { wanted_.atK = 0; });
+    connect(stopTwo_, &QRadioButton::clicked, this, [this] { wanted_.atK = 1; });
+    connect(openButton_, &QPushButton::clicked, this, &PortSettingsGroup::togglePortOpen);
+}
+
+void PortSettingsGroup::showValues(uint8_t flowShownOn) {
+    if (portCombo_->count() > 0 && portCombo_->currentIndex() < 0) {
+        portIndex = 0;
+    }
+    portCombo_->setCurrentIndex(portIndex < portCombo_->count() ? portIndex : -1);
+    showSettings(flowShownOn);
+}
+
+void PortSettingsGroup::showSettings(uint8_t flowShownOn) {
+    baudCombo_->setCurrentIndex(wanted_.baudIndex < baudCombo_->count() ? wanted_.baudIndex : -1);
+    parityCombo_->setCurrentIndex(wanted_.atM < parityCombo_->count() ? wanted_.atM : -1);
+    showPair(stopOne_, stopTwo_, wanted_.atK, 1);
+    showPair(flowOff_, flowOn_, wanted_.atC, flowShownOn);
+}
+
+void PortSettingsGroup::setControlsEnabled(bool enabled) {
+    portCombo_->setEnabled(enabled);
+    setSettingsEnabled(enabled);
+}
+
+void PortSettingsGroup::setSettingsEnabled(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{baudCombo_, parityCombo_, flowOn_,
+                                                            flowOff_, stopOne_, stopTwo_}) {
+        control->setEnabled(enabled);
+    }
+}
+
+void PortSettingsGroup::togglePortOpen() {
+    if (!portOpened && portCombo_->currentIndex() < 0) {
+        return;
+    }
+    openButton_->setEnabled(false);
+    if (hooks_.isActive() || portOpened) {
+        hooks_.closeAndReset();
+    } else {
+        wanted_.portName = portCombo_->currentText().toStdWString();
+        wanted_.portNumber = portNumberFromName(wanted_.portName);
+        wanted_.baudIndex = static_cast<uint8_t>(baudCombo_->currentIndex());
+        wanted_.atM = static_cast<uint8_t>(parityCombo_->currentIndex());
+        computeLineParameters();
+        if (probePort()) {
+            openPort();
+        }
+    }
+    openButton_->setEnabled(true);
+}
+
+void PortSettingsGroup::computeLineParameters() {
+    // A value outside its range keeps the parameter computed at the previous open.
+    if (wanted_.atK <= 1) {
+        stopBitsCode = wanted_.atK == 0 ? kStopCodeOne : kStopCodeTwo;
+    }
+    if (wanted_.atM <= 2) {
+        parityCode = wanted_.atM;
+    }
+    if (wanted_.baudIndex < kBaudList.size()) {
+        baudRate = kBaudList[wanted_.baudIndex].rate;
+    }
+}
+
+bool PortSettingsGroup::probePort() {
+    const int result =
+        probe_.probe(wanted_.portName, baudRate, kDataBits, stopBitsCode, parityCode);
+    if (result == kProbeNotFound) {
+        dialogs::showMessage(msg::kModemNotFound, page_);
+        return false;
+    }
+    if (result == kProbeCannotOpen) {
+        dialogs::showMessage(msg::kFailCreateFile, page_);
+        return false;
+    }
+    if (result < 0) {
+        return false;
+    }
+    if (result > 0) {
+        // The modem answered at another speed; its baud code is corrected by the read-back.
+        wanted_.baudIndex = static_cast<uint8_t>(baudIndexForProbeResult(result));
+        baudCombo_->setCurrentIndex(wanted_.baudIndex);
+        baudRate = kBaudList[wanted_.baudIndex].rate;
+    }
+    return true;
+}
+
+void PortSettingsGroup::openPort() {
+    port_.setParameters(wanted_.portNumber, baudRate, kDataBits, stopBitsCode, parityCode);
+    if (port_.prepare() != 0 && port_.open() != 0) {
+        portOpened = true;
+        port_.setOwner(&listener_);
+        openButton_->setLook(kPortOpenActive);
+        setControlsEnabled(false);
+        copySettings(read_, wanted_);
+        hooks_.opened();
+    }
+    page_->update();
+}

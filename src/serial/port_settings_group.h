@@ -1,0 +1,104 @@
+#pragma once
+// The controls with which a page chooses and opens one COM port: port, baud rate and parity
+// combos, flow-control and stop-bit radio pairs, and the Port Open toggle. Every page uses this
+// one implementation (the pairing page twice); what differs per page is passed in: the control
+// ids, the wanted/read pair of settings, and the page's hooks.
+//
+// The group writes only the wanted instance; the read instance receives a copy of it at open.
+
+#include "protocol/modem_port.h"
+#include "protocol/modem_settings.h"
+
+#include <QObject>
+#include <functional>
+
+class BitmapButton;
+class QComboBox;
+class QRadioButton;
+class QWidget;
+
+struct PortGroupIds {
+    int port, baud, parity, flowOn, flowOff, stopOne, stopTwo, open;
+};
+
+inline constexpr PortGroupIds kSettingsPageGroup{1001, 1002, 1003, 1004, 1005, 1006, 1007, 1025};
+inline constexpr PortGroupIds kConnectionPageGroup{1048, 1049, 1050, 1004, 1005, 1006, 1007, 1025};
+inline constexpr PortGroupIds kMasterGroup{1001, 1002, 1003, 1004, 1005, 1006, 1007, 1025};
+inline constexpr PortGroupIds kSlaveGroup{1010, 1011, 1012, 1013, 1014, 1015, 1016, 1026};
+
+// Looks of the Port Open button.
+inline constexpr int kPortOpenAvailable = 162;
+inline constexpr int kPortOpenUnavailable = 163;
+inline constexpr int kPortOpenActive = 203;
+
+// "COM5" gives 5, "COM12" gives 12; 0 for a name without a number. Numbers above 255 give 0.
+uint8_t portNumberFromName(const std::wstring& portName);
+
+class PortSettingsGroup : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // True when Port Open must close instead of open (port open, read back, or a
+        // sequence running).
+        std::function<bool()> isActive;
+        // Closes the port and returns the page (or this side) to idle.
+        std::function<void()> closeAndReset;
+        // After a successful open: the page starts its read-back.
+        std::function<void()> opened;
+    };
+
+    // Creates the group's controls as children of `page`, with the ids as object names.
+    PortSettingsGroup(QWidget* page, const PortGroupIds& ids, ModemSettings& wanted,
+                      ModemSettings& read, ModemPort& port, ModemProbe& probe,
+                      PortListener& listener, Hooks hooks);
+
+    QComboBox* portCombo() const { return portCombo_; }
+    QComboBox* baudCombo() const { return baudCombo_; }
+    QComboBox* parityCombo() const { return parityCombo_; }
+    QRadioButton* flowOn() const { return flowOn_; }
+    QRadioButton* flowOff() const { return flowOff_; }
+    QRadioButton* stopOne() const { return stopOne_; }
+    QRadioButton* stopTwo() const { return stopTwo_; }
+    BitmapButton* openButton() const { return openButton_; }
+
+    // Shows the wanted values including the port choice (the page's show handler).
+    // flowShownOn: the atC value shown as Enabled (1, or 6 on the connection and pairing pages).
+    void showValues(uint8_t flowShownOn);
+    // Baud, parity and both radio pairs only (the page's updateControls).
+    void showSettings(uint8_t flowShownOn);
+    // All seven settings controls.
+    void setControlsEnabled(bool enabled);
+    // Baud, parity and the radios, not the port combo.
+    void setSettingsEnabled(bool enabled);
+
+    void togglePortOpen();
+
+    uint8_t portIndex = 0;
+    bool portOpened = false;
+    uint32_t baudRate = 0;
+    uint8_t stopBitsCode = 0;
+    uint8_t parityCode = 0;
+
+private:
+    void connectHandlers();
+    void computeLineParameters();
+    // Probes and applies a speed the modem answers at; false when the port must stay closed.
+    bool probePort();
+    void openPort();
+
+    QWidget* page_;
+    ModemSettings& wanted_;
+    ModemSettings& read_;
+    ModemPort& port_;
+    ModemProbe& probe_;
+    PortListener& listener_;
+    Hooks hooks_;
+    QComboBox* portCombo_;
+    QComboBox* baudCombo_;
+    QComboBox* parityCombo_;
+    QRadioButton* flowOn_;
+    QRadioButton* flowOff_;
+    QRadioButton* stopOne_;
+    QRadioButton* stopTwo_;
+    BitmapButton* openButton_;
+};

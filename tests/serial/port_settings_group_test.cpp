@@ -1,0 +1,173 @@
+#include "platform/bitmap_button.h"
+#include "platform/dialogs.h"
+#include "protocol/messages.h"
+#include "serial/port_settings_group.h"
+#include "support/fake_port.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScriptedProbe : ModemProbe {
+    int probe(const std::wstring& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
+              uint8_t parity) override {
+        calls.push_back({portName, baudRate, byteSize, stopBits, parity});
+        return result;
+    }
+    struct Call {
+        std::wstring portName;
+        uint32_t baudRate;
+        uint8_t byteSize, stopBits, parity;
+    };
+    std::vector<Call> calls;
+    int result = 0;
+};
+
+struct NullListener : PortListener {
+    void portDataArrived() override {}
+};
+
+class PortGroup : public testing::Test {
+protected:
+    PortGroup() {
+        dialogs::setCapture(true);
+        wanted.baudIndex = 7;
+        wanted.atC = 1;
+        group.portCombo()->addItems({"COM12", "COM3"});
+        group.showValues(1);
+    }
+    ~PortGroup() override { dialogs::setCapture(false); }
+
+    QWidget page;
+    ModemSettings wanted, read;
+    FakePort port;
+    ScriptedProbe probe;
+    NullListener listener;
+    int closes = 0, opens = 0;
+    bool active = false;
+    PortSettingsGroup group{&page,
+                            kSettingsPageGroup,
+                            wanted,
+                            read,
+                            port,
+                            probe,
+                            listener,
+                            {[this] { return active; },
+                             [this] {
+                                 ++closes;
+                                 port.close();
+                                 group.portOpened = false;
+                             },
+                             [this] {
+                                 ++opens;
+                             }}};
+};
+
+TEST_F(PortGroup, ControlsCarryTheirIdsAndShowTheWantedValues) {
+    EXPECT_EQ(page.findChild<QComboBox*>("1001"), group.portCombo());
+    EXPECT_EQ(page.findChild<BitmapButton*>("1025"), group.openButton());
+    EXPECT_EQ(group.portCombo()->currentText(), "COM12") << "first entry chosen when none was";
+    EXPECT_EQ(group.baudCombo()->currentText(), "115200");
+    EXPECT_TRUE(group.flowOn()->isChecked());
+    EXPECT_TRUE(group.stopOne()->isChecked());
+}
+
+TEST_F(PortGroup, BaudChoiceStoresItsCode) {
+    const struct {
+        int index;
+        char code;
+    } rows[] = {{0, '*'}, {1, '#'}, {7, '5'}, {10, '8'}};
+    for (const auto& row : rows) {
+        group.baudCombo()->setCurrentIndex(row.index);
+        emit group.baudCombo()->activated(row.index);
+        EXPECT_EQ(wanted.atL, row.code);
+        EXPECT_EQ(wanted.baudIndex, row.index);
+    }
+}
+
+TEST_F(PortGroup, OpenProbesThenOpensAndCopiesWantedIntoRead) {
+    group.stopTwo()->click();
+    group.parityCombo()->setCurrentIndex(2);
+    wanted.name = L"wanted";
+    group.togglePortOpen();
+    ASSERT_EQ(probe.calls.size(), 1u);
+    EXPECT_EQ(probe.calls[0].portName, L"COM12");
+    EXPECT_EQ(probe.calls[0].baudRate, 115200u);
+    EXPECT_EQ(probe.calls[0].stopBits, 2);
+    EXPECT_EQ(probe.calls[0].parity, 2);
+    EXPECT_EQ(port.portNumber, 12);
+    EXPECT_EQ(port.stopBits, 2);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_TRUE(group.portOpened);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(read, wanted);
+    EXPECT_EQ(group.openButton()->look(), kPortOpenActive);
+    EXPECT_FALSE(group.portCombo()->isEnabled());
+    EXPECT_FALSE(group.stopTwo()->isEnabled());
+    EXPECT_TRUE(group.openButton()->isEnabled());
+}
+
+TEST_F(PortGroup, ModemAtAnotherSpeedSwitchesTheBaudChoice) {
+    probe.result = 3; // 38400
+    group.togglePortOpen();
+    EXPECT_EQ(wanted.baudIndex, 5);
+    EXPECT_EQ(group.baudCombo()->currentText(), "38400");
+    EXPECT_EQ(port.baudRate, 38400u);
+}
+
+TEST_F(PortGroup, ProbeFailuresKeepThePortClosed) {
+    const struct {
+        int result;
+        const char* message;
+    } rows[] = {{-1, msg::kModemNotFound}, {-2, msg::kFailCreateFile}, {-3, nullptr}};
+    for (const auto& row : rows) {
+        probe.result = row.result;
+        group.togglePortOpen();
+        const auto messages = dialogs::takeMessages();
+        if (row.message != nullptr) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, row.message);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_FALSE(group.portOpened);
+        EXPECT_TRUE(group.portCombo()->isEnabled());
+        EXPECT_TRUE(group.openButton()->isEnabled());
+    }
+}
+
+TEST_F(PortGroup, FailedOpenLeavesTheGroupEnabled) {
+    port.openSucceeds = false;
+    group.togglePortOpen();
+    EXPECT_FALSE(group.portOpened);
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(group.portCombo()->isEnabled());
+}
+
+TEST_F(PortGroup, PressingWhileActiveClosesInsteadOfOpening) {
+    group.togglePortOpen();
+    active = true;
+    group.togglePortOpen();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(probe.calls.size(), 1u);
+}
+
+TEST_F(PortGroup, NothingHappensWithoutAPortChoice) {
+    group.portCombo()->setCurrentIndex(-1);
+    group.togglePortOpen();
+    EXPECT_TRUE(probe.calls.empty());
+}
+
+TEST(PortNumber, TakesTheDigitsAfterCom) {
+    EXPECT_EQ(portNumberFromName(L"COM5"), 5);
+    EXPECT_EQ(portNumberFromName(L"COM12"), 12);
+    EXPECT_EQ(portNumberFromName(L"COM100"), 100);
+    EXPECT_EQ(portNumberFromName(L"COM256"), 0);
+    EXPECT_EQ(portNumberFromName(L"COM"), 0);
+}
+
+} // namespace
