@@ -1,0 +1,110 @@
+// vantorell-screens [folder]: renders what the user sees (the main window on each tab, each
+// page on its own, the notice, the About box, the icon) offscreen to PNG files, by default in
+// the build folder's "screens". The port lists show two sample ports, COM3 and COM4, linked in
+// a temporary ports folder, so the pictures do not depend on the machine.
+
+#include "app/about_dlg.h"
+#include "app/app_icon.h"
+#include "app/message_dlg.h"
+#include "app/tab_control.h"
+#include "app/vantorell_dlg.h"
+#include "pages/connection/device_connect_dlg.h"
+#include "pages/pairing/device_paring_dlg.h"
+#include "pages/settings/device_set_dlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class Shots {
+public:
+    explicit Shots(QString folder) : folder_(std::move(folder)) {}
+
+    bool save(QWidget& widget, const QString& name) {
+        widget.show();
+        QApplication::processEvents();
+        return save(widget.grab(), name);
+    }
+    bool save(const QPixmap& picture, const QString& name) {
+        const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
+        const bool ok = picture.save(path);
+        std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+        failures_ += ok ? 0 : 1;
+        return ok;
+    }
+    int failures() const { return failures_; }
+
+private:
+    QString folder_;
+    int failures_ = 0;
+};
+
+bool makeSamplePorts(const QTemporaryDir& runtime) {
+    const QString ports = runtime.filePath(QStringLiteral("vantorell/ports"));
+    if (!QDir().mkpath(ports)) {
+        return false;
+    }
+    for (const char* name : {"COM3", "COM4"}) {
+        QFile::link(QStringLiteral("/dev/null"), QDir(ports).filePath(QString::fromLatin1(name)));
+    }
+    return qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+}
+
+template <class Page>
+void savePage(Shots& shots, const QString& name) {
+    Page page;
+    if constexpr (requires { page.refreshPortLists(); }) {
+        page.refreshPortLists();
+    } else {
+        page.refreshPortList();
+    }
+    shots.save(page, name);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir runtime;
+    if (!runtime.isValid() || !makeSamplePorts(runtime)) {
+        std::fprintf(stderr, "cannot make a temporary ports folder\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                    : QStringLiteral(VANTORELL_SCREENS_DIR);
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
+        return 1;
+    }
+    Shots shots(folder);
+
+    {
+        CVantorellDlg mainWindow;
+        const char* tabs[] = {"main-settings", "main-pairing", "main-connection"};
+        for (int tab = 0; tab < 3; ++tab) {
+            mainWindow.tabControl()->setCurrentSelection(tab);
+            shots.save(mainWindow, QString::fromLatin1(tabs[tab]));
+        }
+    }
+    savePage<CDeviceSetDlg>(shots, QStringLiteral("page-settings"));
+    savePage<CDeviceParingDlg>(shots, QStringLiteral("page-pairing"));
+    savePage<CDeviceConnectDlg>(shots, QStringLiteral("page-connection"));
+    {
+        CMessageDlg notice(nullptr);
+        shots.save(notice, QStringLiteral("notice"));
+    }
+    {
+        CAboutDlg about;
+        shots.save(about, QStringLiteral("about"));
+    }
+    shots.save(appIconPixmap(256), QStringLiteral("icon"));
+    return shots.failures() == 0 ? 0 : 1;
+}

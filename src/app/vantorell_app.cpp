@@ -1,0 +1,19 @@
+#include "app/vantorell_app.h"
+
+#include "app/app_icon.h"
+#include "app/vantorell_dlg.h"
+
+#include <memory>
+
+CVantorellApp::CVantorellApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Vantorell"));
+    setApplicationVersion(QStringLiteral(VANTORELL_VERSION));
+    setWindowIcon(appIcon());
+}
+
+bool CVantorellApp::initInstance() {
+    auto mainWindow = std::make_unique<CVantorellDlg>();
+    mainWindow->exec();
+    mainWindow.reset();
+    return false;
+}

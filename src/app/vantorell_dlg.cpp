@@ -1,0 +1,229 @@
+#include "app/vantorell_dlg.h"
+
+#include "app/about_dlg.h"
+#include "app/app_icon.h"
+#include "app/dialog_font.h"
+#include "app/dialog_keys.h"
+#include "app/dialog_templates.h"
+#include "app/tab_control.h"
+#include "pages/connection/device_connect_dlg.h"
+#include "pages/pairing/device_paring_dlg.h"
+#include "pages/settings/device_set_dlg.h"
+#include "platform/device_watch.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRect kTabControlPlace{5, 1, 924, 648};
+
+} // namespace
+
+CVantorellDlg::CVantorellDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      icon_(appIcon()) {
+    setObjectName(QString::number(tmpl::kMainWindow));
+    setWindowTitle(QStringLiteral("Vantorell Configuration Tool"));
+    swallowEnterAndEscape(this);
+    createMenu();
+    createClientArea();
+
+    tabFont_ = pageFont();
+    tabControl_->tabBar()->setFont(tabFont_);
+    placeWindow();
+    setWindowIcon(icon_);
+
+    // Watching starts before the lists are filled, so no device slips in between.
+    deviceWatch_ = new DeviceWatch(this);
+    connect(deviceWatch_, &DeviceWatch::deviceChange, this, &CVantorellDlg::onDeviceChange);
+    setUpTabs();
+}
+
+CVantorellDlg::~CVantorellDlg() {
+    tearDown();
+}
+
+QAction* CVantorellDlg::menuCommand(int id) const {
+    return menuBar_->findChild<QAction*>(QString::number(id));
+}
+
+void CVantorellDlg::createMenu() {
+    menuBar_ = new QMenuBar(this);
+    auto add = [this](QMenu* menu, int id, const QString& text, void (CVantorellDlg::*slot)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::number(id));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    add(file, kSaveSettingsFile, QStringLiteral("Save Settings File"),
+        &CVantorellDlg::onSaveSettingsFile);
+    add(file, kLoadSettingsFile, QStringLiteral("Load Settings File"),
+        &CVantorellDlg::onLoadSettingsFile);
+    add(file, kExit, QStringLiteral("Exit"), &CVantorellDlg::onExit);
+    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+    add(help, kUserManual, QStringLiteral("User Manual"), &CVantorellDlg::onUserManual);
+    add(help, kConfigurationGuide, QStringLiteral("Configuration Guide"),
+        &CVantorellDlg::onConfigurationGuide);
+    add(help, kAbout, QStringLiteral("About"), &CVantorellDlg::onAbout);
+}
+
+// The client area lies below the menu bar, as the window's coordinates count from there.
+void CVantorellDlg::createClientArea() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    clientArea_ = new QWidget(this);
+    layout->addWidget(clientArea_);
+    // Larger than the client area on purpose; what lies beyond it is clipped.
+    tabControl_ = new CTabControl(clientArea_);
+    tabControl_->setGeometry(kTabControlPlace);
+}
+
+void CVantorellDlg::placeWindow() {
+    // Top-left of the screen, but not under a panel that sits there.
+    if (const QScreen* where = screen()) {
+        move(where->availableGeometry().topLeft());
+    }
+    fitOuterSize();
+}
+
+// The frame is the window manager's: its size is known only once the window is on screen,
+// and may change when it is (re)decorated. The outer size stays the same.
+void CVantorellDlg::fitOuterSize() {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (frame == frameMargins_ && size() == tmpl::kMainWindowOuter.shrunkBy(frame)) {
+        return;
+    }
+    frameMargins_ = frame;
+    setFixedSize(tmpl::kMainWindowOuter.shrunkBy(frame));
+}
+
+void CVantorellDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    fitOuterSize();
+}
+
+void CVantorellDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &CVantorellDlg::fitOuterSize);
+}
+
+void CVantorellDlg::setUpTabs() {
+    tabControl_->deleteAllItems();
+    tabControl_->insertItem(kSettingsTab, QStringLiteral("Local Device Settings"));
+    tabControl_->insertItem(kPairingTab, QStringLiteral("Device Pairing"));
+    tabControl_->insertItem(kConnectionTab, QStringLiteral("Device Connection"));
+
+    const QPoint belowTabs(0, CTabControl::kButtonRowHeight);
+    settingsPage_ = std::make_unique<CDeviceSetDlg>(tabControl_);
+    settingsPage_->move(belowTabs);
+    settingsPage_->refreshPortList();
+    settingsPage_->show();
+
+    pairingPage_ = std::make_unique<CDeviceParingDlg>(tabControl_);
+    pairingPage_->move(belowTabs);
+    pairingPage_->refreshPortLists();
+    pairingPage_->hide();
+
+    connectionPage_ = std::make_unique<CDeviceConnectDlg>(tabControl_);
+    connectionPage_->move(belowTabs);
+    connectionPage_->refreshPortList();
+    connectionPage_->hide();
+
+    connect(tabControl_, &CTabControl::selectionChanged, this, &CVantorellDlg::onTabChanged);
+}
+
+QWidget* CVantorellDlg::page(int tab) const {
+    switch (tab) {
+    case kSettingsTab:
+        return settingsPage_.get();
+    case kPairingTab:
+        return pairingPage_.get();
+    case kConnectionTab:
+        return connectionPage_.get();
+    default:
+        return nullptr;
+    }
+}
+
+// The page's ports are closed before it disappears, so a hidden page is always idle.
+void CVantorellDlg::leavePage(int tab) {
+    QWidget* leaving = page(tab);
+    if (leaving == nullptr) {
+        return;
+    }
+    if (tab == kSettingsTab) {
+        settingsPage_->closeAndReset();
+    } else if (tab == kPairingTab) {
+        pairingPage_->closePorts();
+    } else {
+        connectionPage_->closeAndReset();
+    }
+    leaving->hide();
+}
+
+void CVantorellDlg::onTabChanged(int left, int selected) {
+    leavePage(left);
+    if (QWidget* shown = page(selected)) {
+        shown->show();
+    }
+}
+
+void CVantorellDlg::onDeviceChange(unsigned event) {
+    if (event == DeviceWatch::kDeviceArrival || event == DeviceWatch::kDeviceRemoveComplete) {
+        refreshPortLists();
+    }
+}
+
+void CVantorellDlg::refreshPortLists() {
+    if (settingsPage_) {
+        settingsPage_->refreshPortList();
+    }
+    if (pairingPage_) {
+        pairingPage_->refreshPortLists();
+    }
+    if (connectionPage_) {
+        connectionPage_->refreshPortList();
+    }
+}
+
+void CVantorellDlg::tearDown() {
+    if (settingsPage_) {
+        settingsPage_->shutdownPage();
+        settingsPage_.reset();
+    }
+    if (pairingPage_) {
+        pairingPage_->closePorts();
+        pairingPage_.reset();
+    }
+    if (connectionPage_) {
+        connectionPage_->shutdownPage();
+        connectionPage_.reset();
+    }
+}
+
+void CVantorellDlg::onExit() {
+    accept();
+}
+
+void CVantorellDlg::onAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+// Settings files and manuals: filled in with the settings-file commands.
+void CVantorellDlg::onSaveSettingsFile() {}
+void CVantorellDlg::onLoadSettingsFile() {}
+void CVantorellDlg::onUserManual() {}
+void CVantorellDlg::onConfigurationGuide() {}

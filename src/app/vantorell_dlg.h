@@ -1,0 +1,85 @@
+#pragma once
+// The main window (template 129): a menu, and a tab control whose three pages are created once
+// and live until the window goes. Only the page on screen ever has an open port: a page is
+// closed before it is hidden, and every page's ports are closed before the page is destroyed.
+
+#include <QDialog>
+#include <QFont>
+#include <QIcon>
+#include <memory>
+
+class CDeviceConnectDlg;
+class CDeviceParingDlg;
+class CDeviceSetDlg;
+class CTabControl;
+class DeviceWatch;
+class QAction;
+class QMenuBar;
+class QWidget;
+
+class CVantorellDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Tab indexes, also the order of creation, device-change refresh and tear-down.
+    static constexpr int kSettingsTab = 0;
+    static constexpr int kPairingTab = 1;
+    static constexpr int kConnectionTab = 2;
+
+    // Command ids of menu 129; each action carries its id as object name.
+    static constexpr int kSaveSettingsFile = 32773;
+    static constexpr int kLoadSettingsFile = 32776;
+    static constexpr int kExit = 32782;
+    static constexpr int kUserManual = 32779;
+    static constexpr int kConfigurationGuide = 32777;
+    static constexpr int kAbout = 32781;
+
+    explicit CVantorellDlg(QWidget* parent = nullptr);
+    ~CVantorellDlg() override;
+
+    CTabControl* tabControl() const { return tabControl_; }
+    CDeviceSetDlg* settingsPage() const { return settingsPage_.get(); }
+    CDeviceParingDlg* pairingPage() const { return pairingPage_.get(); }
+    CDeviceConnectDlg* connectionPage() const { return connectionPage_.get(); }
+    QAction* menuCommand(int id) const;
+
+    // Takes the pages down in tab order, each with its ports closed first. Runs when the
+    // window goes; later calls find nothing left to do.
+    void tearDown();
+
+private slots:
+    // Menu commands of the settings files and manuals.
+    void onSaveSettingsFile();
+    void onLoadSettingsFile();
+    void onUserManual();
+    void onConfigurationGuide();
+
+    void onExit();
+    void onAbout();
+    void onTabChanged(int left, int selected);
+    void onDeviceChange(unsigned event);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createMenu();
+    void createClientArea();
+    void placeWindow();
+    void fitOuterSize();
+    void setUpTabs();
+    void refreshPortLists();
+    void leavePage(int tab);
+    QWidget* page(int tab) const;
+
+    QIcon icon_;
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* clientArea_ = nullptr;
+    CTabControl* tabControl_ = nullptr;
+    std::unique_ptr<CDeviceSetDlg> settingsPage_;
+    std::unique_ptr<CDeviceParingDlg> pairingPage_;
+    std::unique_ptr<CDeviceConnectDlg> connectionPage_;
+    QFont tabFont_;
+    DeviceWatch* deviceWatch_ = nullptr;
+    QMargins frameMargins_;
+};

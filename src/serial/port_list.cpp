@@ -1,0 +1,60 @@
+#include "serial/port_list.h"
+
+#include "platform/device_map.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <initializer_list>
+
+namespace {
+
+// The combos behave as sorted combo boxes: each name goes in front of the first entry that
+// compares greater, case-insensitively, so COM10 comes before COM3.
+void insertSorted(QComboBox* combo, const QString& name, const QString& device) {
+    int at = combo->count();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (QString::compare(combo->itemText(i), name, Qt::CaseInsensitive) > 0) {
+            at = i;
+            break;
+        }
+    }
+    combo->insertItem(at, name);
+    combo->setItemData(at, device, Qt::ToolTipRole);
+}
+
+void showChoice(QComboBox* combo, const QString& remembered, bool stillPresent) {
+    const int index =
+        stillPresent ? combo->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+    combo->setCurrentIndex(index);
+    if (combo->isEditable()) {
+        combo->setEditText(index >= 0 ? remembered : QString());
+    }
+}
+
+// Refills every combo with the same entries; each keeps its own choice if it is still listed.
+// Refilling is not a user choice, so the combos emit no change signals for it.
+void refill(std::initializer_list<QComboBox*> combos) {
+    const auto ports = device_map::listPorts();
+    for (QComboBox* combo : combos) {
+        const QSignalBlocker blocker(combo);
+        const QString remembered = combo->currentText();
+        combo->clear();
+        bool stillPresent = false;
+        for (const auto& port : ports) {
+            const QString name = QString::fromStdString(port.name);
+            insertSorted(combo, name, QString::fromStdString(port.device));
+            stillPresent = stillPresent || name == remembered;
+        }
+        showChoice(combo, remembered, stillPresent);
+    }
+}
+
+} // namespace
+
+void refreshPortList(QComboBox* combo) {
+    refill({combo});
+}
+
+void refreshPortLists(QComboBox* first, QComboBox* second) {
+    refill({first, second});
+}
