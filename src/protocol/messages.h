@@ -22,4 +22,9 @@ inline constexpr const char* kConnectModem = "CONNECT MODEM ...!";
 inline constexpr const char* kCurrentIsSlave =
     "Current Modem is Slave, Change to master and AUTO Connect disable when search device !";
 
+inline constexpr const char* kPleasePortOpen = "Please. Port Open";
+inline constexpr const char* kUseSettingsPage = " Please use the Local Device Settings ";
+// Our own: the terminal sends at most 31 bytes.
+inline constexpr const char* kCommandTooLong = "Command too long: at most 31 bytes.";
+
 } // namespace msg

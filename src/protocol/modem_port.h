@@ -8,7 +8,6 @@
 // (release); ringWriteIndex() loads with acquire, so the bytes it covers are visible.
 
 #include <cstdint>
-#include <string>
 
 class PortListener {
 public:
@@ -37,14 +36,4 @@ public:
 
     virtual uint32_t ringWriteIndex() const = 0;
     virtual uint8_t ringByte(uint32_t index) const = 0;
-};
-
-// Checks that a modem answers "AT" on a port before the page opens it (the Port Open toggle).
-class ModemProbe {
-public:
-    virtual ~ModemProbe() = default;
-    // 0: answered at the requested speed; 1-8: answered at kProbeRates[8 - result];
-    // -1: no answer at all; -2: the port cannot be opened or configured.
-    virtual int probe(const std::wstring& portName, uint32_t baudRate, uint8_t byteSize,
-                      uint8_t stopBits, uint8_t parity) = 0;
 };

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
+#include "protocol/text.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -167,7 +168,7 @@ void PortSettingsGroup::computeLineParameters() {
 
 bool PortSettingsGroup::probePort() {
     const int result =
-        probe_.probe(wanted_.portName, baudRate, kDataBits, stopBitsCode, parityCode);
+        probe_.probe(toUtf8(wanted_.portName), baudRate, kDataBits, stopBitsCode, parityCode);
     if (result == kProbeNotFound) {
         dialogs::showMessage(msg::kModemNotFound, page_);
         return false;

@@ -7,6 +7,7 @@
 // The group writes only the wanted instance; the read instance receives a copy of it at open.
 
 #include "protocol/modem_port.h"
+#include "protocol/modem_probe.h"
 #include "protocol/modem_settings.h"
 
 #include <QObject>

@@ -12,13 +12,13 @@
 namespace {
 
 struct ScriptedProbe : ModemProbe {
-    int probe(const std::wstring& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
+    int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
               uint8_t parity) override {
         calls.push_back({portName, baudRate, byteSize, stopBits, parity});
         return result;
     }
     struct Call {
-        std::wstring portName;
+        std::string portName;
         uint32_t baudRate;
         uint8_t byteSize, stopBits, parity;
     };
@@ -94,7 +94,7 @@ TEST_F(PortGroup, OpenProbesThenOpensAndCopiesWantedIntoRead) {
     wanted.name = L"wanted";
     group.togglePortOpen();
     ASSERT_EQ(probe.calls.size(), 1u);
-    EXPECT_EQ(probe.calls[0].portName, L"COM12");
+    EXPECT_EQ(probe.calls[0].portName, "COM12");
     EXPECT_EQ(probe.calls[0].baudRate, 115200u);
     EXPECT_EQ(probe.calls[0].stopBits, 2);
     EXPECT_EQ(probe.calls[0].parity, 2);

@@ -3,45 +3,334 @@
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
-#include "protocol/modem_port.h"
+#include "app/message_dlg.h"
+#include "platform/bitmap_button.h"
+#include "platform/edit_text.h"
+#include "protocol/baud.h"
 #include "serial/port_list.h"
+#include "serial/port_settings_group.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimerEvent>
 
 namespace {
-constexpr int kPortCombo = 1001;
+
+constexpr int kTickMs = 10;
+
+enum Id {
+    kAddress = 1008,
+    kName = 1009,
+    kPin = 1010,
+    kBond = 1011,
+    kNonDiscoverable = 1012,
+    kDiscoverable = 1013,
+    kMaster = 1014,
+    kSlave = 1015,
+    kLogFrame = 1016,
+    kAdvanced = 1041,
+    kFactoryReset = 1043,
+    kSave = 1044,
+    kCommand = 1045,
+    kTransmit = 1046,
+    kLog = 1047,
+};
+
+constexpr int kAddressLimit = 14;
+constexpr int kNameLimit = 31;
+constexpr int kPinLimit = 8;
+constexpr int kBondLimit = 14;
+
+// Button looks: available, unavailable.
+constexpr int kSaveLooks[] = {154, 155};
+constexpr int kResetLooks[] = {156, 157};
+constexpr int kAdvancedLooks[] = {158, 159};
+constexpr int kTransmitLooks[] = {160, 161};
+
+struct Place {
+    int id, x, y, w, h;
+};
+
+// Where every control sits over the page's 800 x 549 background.
+constexpr Place kLayout[] = {
+    {1001, 57, 135, 85, 123},
+    {1002, 173, 135, 71, 155},
+    {1003, 276, 135, 59, 71},
+    {1004, 56, 204, 14, 15},
+    {1005, 56, 226, 14, 15},
+    {1006, 234, 204, 14, 15},
+    {1007, 234, 226, 14, 15},
+    {1025, 259, 258, 77, 28},
+    {kAddress, 178, 345, 187, 22},
+    {kName, 178, 380, 187, 22},
+    {kPin, 178, 416, 187, 22},
+    {kBond, 178, 450, 187, 22},
+    {kCommand, 428, 114, 183, 22},
+    {kTransmit, 637, 110, 91, 28},
+    {kLog, 432, 148, 315, 187},
+    {kLogFrame, 428, 144, 320, 191},
+    {kNonDiscoverable, 437, 429, 14, 15},
+    {kDiscoverable, 437, 451, 14, 15},
+    {kMaster, 616, 429, 14, 15},
+    {kSlave, 616, 451, 14, 15},
+    {kSave, 287, 493, 131, 31},
+    {kFactoryReset, 437, 493, 131, 31},
+    {kAdvanced, 588, 493, 131, 31},
+};
+
+template <class T>
+T* named(T* control, int id, const QString& accessibleName) {
+    control->setObjectName(QString::number(id));
+    control->setAccessibleName(accessibleName);
+    return control;
 }
 
-CDeviceSetDlg::CDeviceSetDlg(QWidget* parent) : QWidget(parent), portCombo_(new QComboBox(this)) {
+QRadioButton* radio(QWidget* page, int id, const QString& name) {
+    return named(new QRadioButton(page), id, name);
+}
+
+void showPair(QRadioButton* zero, QRadioButton* one, uint8_t value) {
+    if (value == 0) {
+        zero->setChecked(true);
+    } else if (value == 1) {
+        one->setChecked(true);
+    }
+}
+
+} // namespace
+
+CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
+                             std::unique_ptr<ModemProbe> probe)
+    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)), steps_(*port_) {
     setObjectName(QString::number(tmpl::kSettingsPage));
     resize(tmpl::kPageSize);
     setFont(pageFont());
+    createControls();
+    connectHandlers();
     swallowEnterAndEscape(this);
-    portCombo_->setObjectName(QString::number(kPortCombo));
-    portCombo_->setGeometry(57, 135, 85, portCombo_->sizeHint().height());
+
+    notice_ = new CMessageDlg(this);
+    notice_->hide();
+
+    localWanted.address = L"0000-00-000000";
+    applyFactoryDefaults();
+    sequenceTimer_.start(kTickMs, this);
 }
 
 CDeviceSetDlg::~CDeviceSetDlg() {
     shutdownPage();
 }
 
+void CDeviceSetDlg::createControls() {
+    group_ = new PortSettingsGroup(
+        this, kSettingsPageGroup, localWanted, localRead, *port_, *probe_, *this,
+        {[this] { return readBackDone_ || steps_.step != 0 || portOpened(); },
+         [this] { closeAndReset(); },
+         [this] {
+             readRetries_ = 0;
+             reopenReason_ = 0;
+             steps_.step = 1;
+             steps_.sequenceMode = kModeReadBack;
+         }});
+    addressEdit_ = named(new QLineEdit(this), kAddress, tr("Device Address"));
+    addressEdit_->setReadOnly(true);
+    nameEdit_ = named(new QLineEdit(this), kName, tr("Device Name"));
+    pinEdit_ = named(new QLineEdit(this), kPin, tr("Pin Code"));
+    bondEdit_ = named(new QLineEdit(this), kBond, tr("Bonded Address"));
+    forceUpperCase(addressEdit_);
+    forceUpperCase(bondEdit_);
+    addressEdit_->setMaxLength(kAddressLimit);
+    nameEdit_->setMaxLength(kNameLimit);
+    pinEdit_->setMaxLength(kPinLimit);
+    bondEdit_->setMaxLength(kBondLimit);
+
+    nonDiscoverable_ = radio(this, kNonDiscoverable, tr("Non Discoverable"));
+    discoverable_ = radio(this, kDiscoverable, tr("Discoverable"));
+    master_ = radio(this, kMaster, tr("Master"));
+    slave_ = radio(this, kSlave, tr("Slave"));
+    for (auto [first, second] : {std::pair{nonDiscoverable_, discoverable_}, {master_, slave_}}) {
+        auto* pair = new QButtonGroup(this);
+        pair->addButton(first);
+        pair->addButton(second);
+    }
+
+    commandEdit_ = named(new QLineEdit(this), kCommand, tr("AT Command"));
+    forceUpperCase(commandEdit_);
+    logFrame_ = named(new QLabel(this), kLogFrame, tr("Command Log Frame"));
+    log_ = named(new QPlainTextEdit(this), kLog, tr("Command Log"));
+    log_->setReadOnly(true);
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setCenterOnScroll(false);
+
+    transmitButton_ = named(new BitmapButton(tr("Transmit"), this), kTransmit, tr("Transmit"));
+    saveButton_ = named(new BitmapButton(tr("Save Settings"), this), kSave, tr("Save Settings"));
+    resetButton_ =
+        named(new BitmapButton(tr("Factory Reset"), this), kFactoryReset, tr("Factory Reset"));
+    advancedButton_ =
+        named(new BitmapButton(tr("Advanced Settings"), this), kAdvanced, tr("Advanced Settings"));
+
+    for (const Place& place : kLayout) {
+        if (auto* control = findChild<QWidget*>(QString::number(place.id))) {
+            const bool combo = qobject_cast<QComboBox*>(control) != nullptr;
+            control->setGeometry(place.x, place.y, place.w,
+                                 combo ? control->sizeHint().height() : place.h);
+        }
+    }
+    logFrame_->lower();
+}
+
+void CDeviceSetDlg::connectHandlers() {
+    connect(nonDiscoverable_, &QRadioButton::clicked, this, [] { localWanted.atH = 0; });
+    connect(discoverable_, &QRadioButton::clicked, this, [] { localWanted.atH = 1; });
+    connect(master_, &QRadioButton::clicked, this, [] { localWanted.atR = 0; });
+    connect(slave_, &QRadioButton::clicked, this, [] { localWanted.atR = 1; });
+    connect(saveButton_, &QPushButton::clicked, this, &CDeviceSetDlg::saveSetting);
+    connect(resetButton_, &QPushButton::clicked, this, &CDeviceSetDlg::factoryReset);
+    connect(transmitButton_, &QPushButton::clicked, this, &CDeviceSetDlg::transmit);
+    connect(advancedButton_, &QPushButton::clicked, this, &CDeviceSetDlg::openAdvancedSettings);
+}
+
 void CDeviceSetDlg::refreshPortList() {
-    ::refreshPortList(portCombo_);
+    ::refreshPortList(group_->portCombo());
 }
 
 bool CDeviceSetDlg::portOpened() const {
-    return port_ != nullptr && port_->isOpen();
+    return group_->portOpened;
+}
+
+void CDeviceSetDlg::applyFactoryDefaults() {
+    localWanted.name = L"VANTORELL";
+    localWanted.pinCode = L"5827";
+    localWanted.bondAddress = L"0000-00-000000";
+    localWanted.bondAddressPlain = L"000000000000";
+    localWanted.baudIndex = kDefaultBaudIndex;
+    localWanted.atL = static_cast<uint8_t>(kBaudList[kDefaultBaudIndex].code);
+    localWanted.atM = 0;
+    localWanted.atK = 0;
+    localWanted.atC = 1;
+    localWanted.atE = 1;
+    localWanted.atG = 0;
+    localWanted.atH = 1;
+    localWanted.atO = 0;
+    localWanted.atQ = 1;
+    localWanted.atR = 1;
+    localWanted.atX = 0;
+}
+
+void CDeviceSetDlg::updateControls() {
+    group_->showSettings(1);
+    showPair(nonDiscoverable_, discoverable_, localWanted.atH);
+    showPair(master_, slave_, localWanted.atR);
+    pushText(nameEdit_, QString::fromStdWString(localWanted.name), kNameLimit);
+    pushText(pinEdit_, QString::fromStdWString(localWanted.pinCode), kPinLimit);
+    pushText(bondEdit_, QString::fromStdWString(localWanted.bondAddress), kBondLimit);
+}
+
+void CDeviceSetDlg::setModeControlsEnabled(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             transmitButton_, addressEdit_, nameEdit_, pinEdit_, bondEdit_, nonDiscoverable_,
+             discoverable_, master_, slave_, saveButton_, resetButton_, advancedButton_}) {
+        control->setEnabled(enabled);
+    }
+}
+
+void CDeviceSetDlg::showReadyLook() {
+    group_->openButton()->setLook(kPortOpenActive);
+    saveButton_->setLook(kSaveLooks[0]);
+    resetButton_->setLook(kResetLooks[0]);
+    advancedButton_->setLook(kAdvancedLooks[0]);
+    transmitButton_->setLook(kTransmitLooks[0]);
+    setModeControlsEnabled(true);
+    group_->setSettingsEnabled(true);
+}
+
+void CDeviceSetDlg::showIdleLook() {
+    group_->openButton()->setLook(kPortOpenAvailable);
+    saveButton_->setLook(kSaveLooks[1]);
+    resetButton_->setLook(kResetLooks[1]);
+    advancedButton_->setLook(kAdvancedLooks[1]);
+    transmitButton_->setLook(kTransmitLooks[1]);
+    setModeControlsEnabled(false);
+}
+
+void CDeviceSetDlg::presentIdleState() {
+    showIdleLook();
+    for (BitmapButton* button :
+         {group_->openButton(), saveButton_, resetButton_, advancedButton_, transmitButton_}) {
+        button->sizeToFace();
+    }
+    group_->showValues(1);
+    group_->setControlsEnabled(true);
+    update();
 }
 
 void CDeviceSetDlg::closeAndReset() {
+    group_->setControlsEnabled(true);
     if (portOpened()) {
         port_->close();
     }
-    portCombo_->setEnabled(true);
+    readBackDone_ = false;
+    group_->portOpened = false;
+    steps_.step = 0;
+    // A save cut short by closing must not leave the wait cursor or the notice behind.
+    setBusy(false);
+    hideNotice();
+    showIdleLook();
+    group_->portCombo()->setEnabled(true);
+    update();
 }
 
 void CDeviceSetDlg::shutdownPage() {
     if (portOpened()) {
         port_->close();
+        group_->portOpened = false;
+    }
+    stopSequenceTimer();
+}
+
+void CDeviceSetDlg::stopSequenceTimer() {
+    sequenceTimer_.stop();
+}
+
+void CDeviceSetDlg::setBusy(bool busy) {
+    busy_ = busy;
+    if (busy) {
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CDeviceSetDlg::showNotice() {
+    notice_->showOver(this);
+    noticeShown_ = true;
+}
+
+void CDeviceSetDlg::hideNotice() {
+    if (noticeShown_) {
+        notice_->hide();
+        noticeShown_ = false;
+    }
+}
+
+void CDeviceSetDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    presentIdleState();
+}
+
+void CDeviceSetDlg::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    presentIdleState();
+}
+
+void CDeviceSetDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == sequenceTimer_.timerId()) {
+        tick();
+    } else {
+        QWidget::timerEvent(event);
     }
 }
