@@ -1,0 +1,316 @@
+#include "platform/profile.h"
+
+#include "protocol/text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace profile {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool isBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
+
+std::wstring_view trimmed(std::wstring_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+wchar_t foldCase(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool sameName(std::wstring_view a, std::wstring_view b) {
+    return std::ranges::equal(a, b, {}, foldCase, foldCase);
+}
+
+bool isQuote(wchar_t c) {
+    return c == L'"' || c == L'\'';
+}
+
+struct Line {
+    enum Kind { Other, Section, Entry } kind = Other;
+    std::wstring name; // section name or key
+    std::wstring value;
+};
+
+Line parseLine(const std::string& raw) {
+    const std::wstring decoded = fromBytes(raw);
+    const std::wstring_view text = trimmed(decoded);
+    Line line;
+    if (text.empty() || text.front() == L';' || text.front() == L'#') {
+        return line;
+    }
+    if (text.front() == L'[') {
+        const size_t close = text.find(L']');
+        line.kind = Line::Section;
+        line.name = trimmed(text.substr(1, close == std::wstring_view::npos ? close : close - 1));
+        return line;
+    }
+    const size_t equals = text.find(L'=');
+    if (equals == std::wstring_view::npos) {
+        return line;
+    }
+    line.kind = Line::Entry;
+    line.name = trimmed(text.substr(0, equals));
+    std::wstring_view value = trimmed(text.substr(equals + 1));
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    line.value = value;
+    return line;
+}
+
+bool isSection(const std::string& raw, std::wstring_view section) {
+    const Line line = parseLine(raw);
+    return line.kind == Line::Section && sameName(line.name, section);
+}
+
+bool hasLineBreak(std::wstring_view text) {
+    return text.find_first_of(L"\r\n") != std::wstring_view::npos;
+}
+
+bool validName(std::wstring_view name) {
+    return !name.empty() && !hasLineBreak(name) && trimmed(name).size() == name.size();
+}
+
+bool validSection(std::wstring_view section) {
+    return validName(section) && section.find(L']') == std::wstring_view::npos;
+}
+
+bool validKey(std::wstring_view key) {
+    return validName(key) && key.find(L'=') == std::wstring_view::npos && key.front() != L'[' &&
+           key.front() != L';' && key.front() != L'#';
+}
+
+std::string entryLine(const std::wstring& key, const std::wstring& value) {
+    const bool quote =
+        !value.empty() &&
+        (isBlank(value.front()) || isBlank(value.back()) ||
+         (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()));
+    return toUtf8(key) + "=" + (quote ? "\"" + toUtf8(value) + "\"" : toUtf8(value));
+}
+
+fs::path nativePath(const std::wstring& path) {
+    return fs::path(toUtf8(path));
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A new file beside target, created exclusively so that nothing else is ever overwritten.
+int createTemporary(const fs::path& target, fs::path& temporary) {
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target;
+        temporary.replace_filename("." + target.filename().string() + ".tmp-" +
+                                   std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool replaceFile(const fs::path& path, const std::string& bytes) {
+    if (!path.has_filename()) {
+        return false;
+    }
+    // Write through a link to the file it names, so the link stays a link.
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::symlink) {
+        target = fs::weakly_canonical(path, ec);
+        if (ec) {
+            return false;
+        }
+    }
+    fs::path temporary;
+    const int fd = createTemporary(target, temporary);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat old {};
+    bool ok = ::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(target.parent_path());
+    return true;
+}
+
+} // namespace
+
+Document Document::load(const std::wstring& path) {
+    Document document;
+    const fs::path file = nativePath(path);
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return document;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !fs::is_regular_file(status) || !in) {
+        document.ok_ = false;
+        return document;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        document.ok_ = false;
+        return document;
+    }
+    if (bytes.starts_with(kBom)) {
+        document.bom_ = true;
+        bytes.erase(0, kBom.size());
+    }
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        document.lines_.push_back(std::move(line));
+    }
+    return document;
+}
+
+std::optional<std::wstring> Document::value(const std::wstring& section,
+                                            const std::wstring& key) const {
+    bool inSection = false;
+    for (const std::string& raw : lines_) {
+        const Line line = parseLine(raw);
+        if (line.kind == Line::Section) {
+            inSection = sameName(line.name, section);
+        } else if (inSection && line.kind == Line::Entry && sameName(line.name, key)) {
+            return line.value;
+        }
+    }
+    return std::nullopt;
+}
+
+int Document::number(const std::wstring& section, const std::wstring& key, int defaultValue) const {
+    const std::optional<std::wstring> text = value(section, key);
+    if (!text) {
+        return defaultValue;
+    }
+    std::wstring_view digits = trimmed(*text);
+    const bool negative = digits.starts_with(L'-');
+    if (negative || digits.starts_with(L'+')) {
+        digits.remove_prefix(1);
+    }
+    uint32_t result = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9') {
+            break;
+        }
+        result = result * 10 + static_cast<uint32_t>(c - L'0');
+    }
+    return static_cast<int>(negative ? 0u - result : result);
+}
+
+bool Document::set(const std::wstring& section, const std::wstring& key,
+                   const std::wstring& value) {
+    if (!validSection(section) || !validKey(key) || hasLineBreak(value)) {
+        return false;
+    }
+    const std::string entry = entryLine(key, value);
+    size_t i = 0;
+    while (i < lines_.size() && !isSection(lines_[i], section)) {
+        ++i;
+    }
+    if (i == lines_.size()) {
+        lines_.push_back("[" + toUtf8(section) + "]");
+        lines_.push_back(entry);
+        return true;
+    }
+    size_t insertAt = ++i; // after the last non-blank line of the section
+    for (; i < lines_.size(); ++i) {
+        const Line line = parseLine(lines_[i]);
+        if (line.kind == Line::Section) {
+            break;
+        }
+        if (line.kind == Line::Entry && sameName(line.name, key)) {
+            lines_[i] = entry;
+            return true;
+        }
+        if (!trimmed(fromBytes(lines_[i])).empty()) {
+            insertAt = i + 1;
+        }
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    return true;
+}
+
+bool Document::save(const std::wstring& path) const {
+    if (!ok_) {
+        return false;
+    }
+    std::string bytes = bom_ ? std::string(kBom) : std::string();
+    for (const std::string& line : lines_) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return replaceFile(nativePath(path), bytes);
+}
+
+std::wstring readString(const std::wstring& path, const std::wstring& section,
+                        const std::wstring& key, const std::wstring& defaultValue) {
+    return Document::load(path).value(section, key).value_or(defaultValue);
+}
+
+int readInt(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+            int defaultValue) {
+    return Document::load(path).number(section, key, defaultValue);
+}
+
+bool writeString(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                 const std::wstring& value) {
+    Document document = Document::load(path);
+    return document.set(section, key, value) && document.save(path);
+}
+
+} // namespace profile

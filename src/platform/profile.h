@@ -1,0 +1,55 @@
+#pragma once
+// Private-profile (INI) files: "[SECTION]" lines, then "KEY=value" lines. Sections and keys match
+// without regard to ASCII case; the first match wins. Lines starting with ';' or '#' are
+// comments. Blanks around keys and values are ignored; a value wrapped in a pair of matching
+// quotes is read without them, and a value that would lose blanks or quotes is written quoted,
+// so every value without a line break reads back as written.
+//
+// Files are read as UTF-8 (byte-order mark allowed, bytes that are not UTF-8 taken as Latin-1)
+// with LF or CRLF line ends. A write keeps every other line's bytes, replaces an existing key's
+// value in place, appends a new key after the last non-blank line of its section and a new section
+// at the end, and saves the whole file with CRLF line ends through a temporary file beside it that
+// is renamed over the old one: a failed write leaves the old file as it was.
+//
+// A section, key or value that could change the file's structure (a line break anywhere, '=' in
+// a key, ']' in a section, an empty key or section) is refused: nothing is written.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace profile {
+
+class Document {
+public:
+    // Lines of the file at path; an empty document when it does not exist. ok() is false when
+    // the file exists but cannot be read, and save() then refuses to replace it.
+    static Document load(const std::wstring& path);
+
+    bool ok() const { return ok_; }
+    std::optional<std::wstring> value(const std::wstring& section, const std::wstring& key) const;
+    // The decimal number at the start of the value (an optional sign, then digits, wrapping
+    // modulo 2^32), 0 when the value does not start with one, defaultValue when it is missing.
+    int number(const std::wstring& section, const std::wstring& key, int defaultValue) const;
+    bool set(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    bool save(const std::wstring& path) const;
+
+private:
+    std::vector<std::string> lines_; // raw bytes of each line, without its line end
+    bool bom_ = false;
+    bool ok_ = true;
+};
+
+// The value of key, or defaultValue when the file, section or key is missing.
+std::wstring readString(const std::wstring& path, const std::wstring& section,
+                        const std::wstring& key, const std::wstring& defaultValue);
+
+// The value of key as Document::number reads it.
+int readInt(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+            int defaultValue);
+
+// Sets key to value; false when it was refused or the file could not be written.
+bool writeString(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                 const std::wstring& value);
+
+} // namespace profile
