@@ -100,10 +100,23 @@ protected:
     void SetUp() override {
         runtime_.link("COM203", "/dev/null");
         runtime_.link("COM212", "/dev/zero");
-        window_ = std::make_unique<CVantorellDlg>();
-        window_->settingsPage()->usePort(&settingsPort_);
-        window_->pairingPage()->usePorts(&masterPort_, &slavePort_);
-        window_->connectionPage()->usePort(&connectionPort_);
+        CVantorellDlg::PageMakers makers;
+        makers.settings = [this](QWidget* tabControl) {
+            auto page = std::make_unique<CDeviceSetDlg>(tabControl);
+            page->usePort(&settingsPort_);
+            return page;
+        };
+        makers.pairing = [this](QWidget* tabControl) {
+            auto page = std::make_unique<CDeviceParingDlg>(tabControl);
+            page->usePorts(&masterPort_, &slavePort_);
+            return page;
+        };
+        makers.connection = [this](QWidget* tabControl) {
+            auto page = std::make_unique<CDeviceConnectDlg>(tabControl);
+            page->usePort(&connectionPort_);
+            return page;
+        };
+        window_ = std::make_unique<CVantorellDlg>(std::move(makers));
         new PageLogger(log_, window_->settingsPage(), "settings");
         new PageLogger(log_, window_->pairingPage(), "pairing");
         new PageLogger(log_, window_->connectionPage(), "connection");
