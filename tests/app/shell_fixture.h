@@ -11,6 +11,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "tests/support/fake_port.h"
+#include "tests/support/port_ref.h"
 #pragma GCC diagnostic pop
 #include "tests/support/runtime_dir.h"
 
@@ -102,9 +103,9 @@ protected:
         runtime_.link("COM212", "/dev/zero");
         CVantorellDlg::PageMakers makers;
         makers.settings = [this](QWidget* tabControl) {
-            auto page = std::make_unique<CDeviceSetDlg>(tabControl);
-            page->usePort(&settingsPort_);
-            return page;
+            return std::make_unique<CDeviceSetDlg>(tabControl,
+                                                   std::make_unique<PortRef>(settingsPort_),
+                                                   std::make_unique<AnsweringProbe>());
         };
         makers.pairing = [this](QWidget* tabControl) {
             auto page = std::make_unique<CDeviceParingDlg>(tabControl);
