@@ -1,0 +1,21 @@
+#pragma once
+// How the Port Open toggle asks whether a modem answers on a port, and at which speed. The
+// production side is CFindDevice; tests answer with the simulated modem.
+
+#include <cstdint>
+#include <string>
+
+class ModemProbe {
+public:
+    static constexpr int kFoundAtRequested = 0;
+    static constexpr int kNotFound = -1;
+    static constexpr int kCannotOpen = -2;
+
+    virtual ~ModemProbe() = default;
+
+    // 0 answered at baudRate; 1-8 answered at kProbeRates[8 - result]; -1 no answer at any
+    // speed; -2 the port cannot be opened or configured. Stop-bit code 0 one, 2 two; parity
+    // code 0 none, 1 odd, 2 even.
+    virtual int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
+                      uint8_t stopBits, uint8_t parity) = 0;
+};
