@@ -132,7 +132,9 @@ TEST_F(CommTest, BytesBeforeTheOwnerIsSetAreFoundAtTheNextNotification) {
     ASSERT_TRUE(waitUntil([&] { return comm_.ringWriteIndex() == 6; }));
     comm_.setOwner(&listener_);
     modem_.send("late");
-    ASSERT_TRUE(waitUntil([&] { return !listener_.chunks.empty(); }));
+    // Whether the hand-over of "early " was delivered before or after setOwner, the owner reads
+    // from its own position and finds every byte.
+    ASSERT_TRUE(waitUntil([&] { return listener_.data.size() >= 10; }));
     EXPECT_EQ(listener_.data, "early late");
 }
 
