@@ -5,13 +5,27 @@
 #include "protocol/messages.h"
 #include "serial/open_error.h"
 
+#include <pthread.h>
+
 #include <QMetaObject>
 #include <QObject>
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
-CComm::CComm() : context_(std::make_unique<QObject>()) {}
+// Lives on the thread that created the port and runs the hand-overs there.
+class CommCourier : public QObject {
+    Q_OBJECT
+public:
+    explicit CommCourier(CComm& comm) : comm_(comm) {}
+public slots:
+    void deliver() { comm_.deliver(); }
+
+private:
+    CComm& comm_;
+};
+
+CComm::CComm() : courier_(std::make_unique<CommCourier>(*this)) {}
 
 CComm::~CComm() {
     close();
@@ -71,17 +85,16 @@ int CComm::open() {
         return 0;
     }
 
-    uint64_t generation = 0;
     {
         const std::lock_guard lock(mutex_);
-        generation = ++generation_;
+        ++generation_;
         stop_ = false;
         pending_ = false;
     }
     lineLost_.store(false, std::memory_order_release);
     wake_.clear();
     try {
-        reader_ = std::thread(&CComm::readerLoop, this, generation);
+        reader_ = std::thread(&CComm::readerLoop, this);
     } catch (const std::system_error&) {
         device_.close();
         dialogs::showMessage(msg::kFailThread);
@@ -137,7 +150,8 @@ void CComm::stopReader() {
     }
 }
 
-void CComm::readerLoop(uint64_t generation) {
+void CComm::readerLoop() {
+    pthread_setname_np(pthread_self(), "comm-reader");
     std::array<uint8_t, kChunkSize> chunk{};
     for (;;) {
         const SerialDevice::Wait wait = device_.waitForInput(wake_);
@@ -150,7 +164,7 @@ void CComm::readerLoop(uint64_t generation) {
                 break;
             }
             store(chunk.data(), static_cast<uint32_t>(n));
-            if (!handOver(generation)) {
+            if (!handOver()) {
                 return;
             }
         }
@@ -173,26 +187,29 @@ void CComm::store(const uint8_t* bytes, uint32_t count) {
 
 // Reader thread: lets the owner drain the chunk on its own thread and waits until it has,
 // unless close() cancels the wait.
-bool CComm::handOver(uint64_t generation) {
+bool CComm::handOver() {
     std::unique_lock lock(mutex_);
     if (stop_) {
         return false;
     }
     pending_ = true;
     lock.unlock();
-    QMetaObject::invokeMethod(
-        context_.get(), [this, generation] { deliver(generation); }, Qt::QueuedConnection);
+    // Only the method travels through the event queue; what to deliver is read under the
+    // mutex, so a hand-over queued before a close (or a reopen) finds nothing of its own.
+    QMetaObject::invokeMethod(courier_.get(), "deliver", Qt::QueuedConnection);
     lock.lock();
     handedOver_.wait(lock, [this] { return !pending_ || stop_; });
     return !stop_;
 }
 
-void CComm::deliver(uint64_t generation) {
+void CComm::deliver() {
+    uint64_t generation = 0;
     {
         const std::lock_guard lock(mutex_);
-        if (generation != generation_ || !pending_) {
+        if (!pending_ || stop_) {
             return;
         }
+        generation = generation_;
     }
     if (owner_ != nullptr) {
         owner_->portDataArrived();
@@ -203,3 +220,5 @@ void CComm::deliver(uint64_t generation) {
         handedOver_.notify_all();
     }
 }
+
+#include "comm.moc"

@@ -11,7 +11,7 @@
 //
 // close() may run while the reader waits for that hand-over, even from inside the owner's
 // handler: it cancels the wait, wakes the poll, and joins the thread before it releases the
-// device; a hand-over still queued belongs to an old generation and calls nobody. If the
+// device; a hand-over still queued then finds nothing pending and calls nobody. If the
 // device goes away (unplugged: POLLHUP/EIO), the thread stops reading and ends; the port
 // stays "open" until the owner closes it as usual. The destructor closes, so the object never
 // outlives its thread.
@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-class QObject;
+class CommCourier;
 
 class CComm : public ModemPort {
 public:
@@ -63,10 +63,11 @@ public:
     static std::string deviceName(uint8_t portNumber);
 
 private:
-    void readerLoop(uint64_t generation);
+    friend class CommCourier;
+    void readerLoop();
     void store(const uint8_t* bytes, uint32_t count);
-    bool handOver(uint64_t generation);
-    void deliver(uint64_t generation);
+    bool handOver();
+    void deliver();
     void stopReader();
 
     uint8_t portNumber_ = 0;
@@ -91,5 +92,5 @@ private:
     uint64_t generation_ = 0;
     bool pending_ = false;
     bool stop_ = false;
-    std::unique_ptr<QObject> context_;
+    std::unique_ptr<CommCourier> courier_;
 };
