@@ -177,8 +177,11 @@ SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 || (fds[1].revents & POLLIN) != 0) {
-            return n < 0 ? Wait::HungUp : Wait::Woken;
+        if (n < 0) {
+            return Wait::HungUp;
+        }
+        if (fds[1].revents != 0) {
+            return Wait::Woken; // an error on the wake-up descriptor must not leave us spinning
         }
         if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             return Wait::HungUp;

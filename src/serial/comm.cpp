@@ -46,6 +46,9 @@ void CComm::setParameters(uint8_t portNumber, uint32_t baudRate, uint8_t byteSiz
 }
 
 int CComm::prepare() {
+    if (open_) {
+        return 1; // the reader waits on the events it has; replacing them would strand it
+    }
     if (!wake_.create()) {
         dialogs::showMessage(msg::kFailCreateCommInfo);
         return 0;

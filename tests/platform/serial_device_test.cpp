@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,6 +21,11 @@ struct LineCase {
     tcflag_t iflagSet;
     tcflag_t iflagClear;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const LineCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 LineSettings line(uint32_t rate, uint8_t parity, uint8_t stopBits, bool check = false,
                   bool xonXoff = false, uint8_t dataBits = 8) {

@@ -93,6 +93,7 @@ TEST_F(CommTest, OpensByEitherFormOfTheName) {
         SCOPED_TRACE(number);
         ASSERT_TRUE(openPort(number));
         EXPECT_TRUE(comm_.isOpen());
+        EXPECT_EQ(comm_.prepare(), 1); // while open: keeps what the reader waits on
         EXPECT_EQ(comm_.close(), 1);
     }
     EXPECT_TRUE(messages().empty());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct ProbeCase {
     int result;
     std::vector<speed_t> tried;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const ProbeCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class ProbeAtSpeed : public ::testing::TestWithParam<ProbeCase> {};
 
