@@ -1,13 +1,17 @@
 #pragma once
-// One simulated modem's end of a pseudo-terminal: the master side, kept in raw mode so the
-// pty itself never echoes, and aware of whether anyone has the device (the slave) open.
+// One simulated modem's end of a pseudo-terminal.
 //
-// While no one has the slave open after it was opened once, the master reports a hang-up on
-// every poll; polling it then would spin. So after a hang-up the master is left out of the poll
-// set until an inotify watch on the device reports that it was opened again.
+// The simulator holds the master and also keeps one descriptor of the device (the slave) open
+// for itself, never read. That keeps the master from reporting a hang-up, on every poll, while
+// no program has the device open, and lets the simulator do on the device what a real serial
+// port's last close does: a program's exclusive claim (TIOCEXCL) outlives its close on a pty,
+// and bytes sent meanwhile would wait for the next program; so when the last program closes
+// the device, the claim is released and waiting input discarded. Opens and closes are counted
+// from inotify notices on the device. The pty starts raw, so it never echoes by itself.
 
 #include "sim/sim_types.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +21,8 @@ namespace sim {
 
 class PtyEndpoint {
 public:
-    // Opens a new pty. `inotifyFd` receives open notices for its device (may be -1).
+    // Opens a new pty. `inotifyFd` receives its open and close notices; without one (-1) the
+    // device always counts as open.
     static std::unique_ptr<PtyEndpoint> create(int inotifyFd, std::string& error);
     ~PtyEndpoint();
     PtyEndpoint(const PtyEndpoint&) = delete;
@@ -27,28 +32,27 @@ public:
     const std::string& device() const { return device_; }
     int watch() const { return watch_; }
 
-    // False between a hang-up and the next open of the device.
-    bool listening() const { return !hungUp_; }
-    void hangUp() { hungUp_ = true; }
-    // After an open notice (or now and then without inotify): is someone there again?
-    void recheck();
+    // An inotify notice for this device.
+    void notice(uint32_t mask);
+    // Whether some program has the device open.
+    bool inUse() const { return watch_ < 0 || openers_ > 0; }
 
-    // The computer's line settings, or nothing while no one has the device open.
+    // The line settings the program last set on the device.
     std::optional<LineSettings> computerLine() const;
-
-    // Reads what the computer wrote; false when the other side has hung up.
-    bool read(std::string& into);
-    // Writes to the computer; what does not fit is lost, as on an overrun line.
+    // Reads what the program wrote.
+    void read(std::string& into);
+    // Writes to the program; what does not fit is lost, as on an overrun line.
     void write(std::string_view bytes);
 
 private:
-    PtyEndpoint(int master, std::string device, int inotifyFd, int watch);
+    PtyEndpoint(int master, int held, std::string device, int inotifyFd, int watch);
 
     int master_;
+    int held_;
     std::string device_;
     int inotifyFd_;
     int watch_;
-    bool hungUp_ = false;
+    int openers_ = 0;
 };
 
 } // namespace sim

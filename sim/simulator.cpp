@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kFirstAutomaticCom = 11;
 constexpr int kLastCom = 99;
-constexpr int kRecheckWithoutInotifyMs = 200;
 constexpr const char* kStrangerNames[] = {"Phone", "Headset", "Laptop",  "Speaker",
                                           "Watch", "Tablet",  "Printer", "Car kit"};
 
@@ -110,6 +109,8 @@ void Simulator::tearDown() {
 
 bool Simulator::openSignals() {
     std::signal(SIGPIPE, SIG_IGN);
+    // A shell starts background jobs with SIGINT ignored; Ctrl+C should still end us cleanly.
+    std::signal(SIGINT, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
@@ -218,25 +219,15 @@ Micros Simulator::now() const {
 
 int Simulator::pollTimeout(Micros t) const {
     std::optional<Micros> due;
-    bool blind = false;
     for (const auto& s : stations_) {
-        if (!s.pty) {
-            continue;
-        }
-        if (const auto d = s.modem->nextDue(); d && (!due || *d < *due)) {
+        if (const auto d = s.pty ? s.modem->nextDue() : std::nullopt; d && (!due || *d < *due)) {
             due = d;
         }
-        blind = blind || (!s.pty->listening() && s.pty->watch() < 0);
     }
-    int timeout = -1;
-    if (due) {
-        timeout =
-            static_cast<int>(std::max<Micros>(0, (*due - t + kMicrosPerMs - 1) / kMicrosPerMs));
+    if (!due) {
+        return -1;
     }
-    if (blind && (timeout < 0 || timeout > kRecheckWithoutInotifyMs)) {
-        timeout = kRecheckWithoutInotifyMs;
-    }
-    return timeout;
+    return static_cast<int>(std::max<Micros>(0, (*due - t + kMicrosPerMs - 1) / kMicrosPerMs));
 }
 
 void Simulator::serviceOutput(Micros t) {
@@ -244,7 +235,8 @@ void Simulator::serviceOutput(Micros t) {
         if (!s.pty) {
             continue;
         }
-        const auto computer = s.pty->computerLine();
+        // Bytes sent while no program has the port open are lost, as on a real line.
+        const auto computer = s.pty->inUse() ? s.pty->computerLine() : std::nullopt;
         const std::string out = s.modem->takeOutput(t, computer);
         if (!out.empty() && computer) {
             s.pty->write(out);
@@ -257,15 +249,13 @@ void Simulator::serviceOutput(Micros t) {
 
 void Simulator::handleInput(Station& s, Micros t) {
     std::string bytes;
-    const bool open = s.pty->read(bytes);
-    if (!bytes.empty()) {
-        if (const auto computer = s.pty->computerLine()) {
-            reportMismatch(s, *computer);
-            s.modem->receive(bytes, *computer, t);
-        }
+    s.pty->read(bytes);
+    if (bytes.empty()) {
+        return;
     }
-    if (!open) {
-        s.pty->hangUp();
+    if (const auto computer = s.pty->computerLine()) {
+        reportMismatch(s, *computer);
+        s.modem->receive(bytes, *computer, t);
     }
 }
 
@@ -305,7 +295,7 @@ void Simulator::handleOpenNotices() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             for (auto& s : stations_) {
                 if (s.pty && s.pty->watch() == event->wd) {
-                    s.pty->recheck();
+                    s.pty->notice(event->mask);
                 }
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -334,11 +324,9 @@ int Simulator::run() {
         std::vector<pollfd> fds{{signalFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
         std::vector<Station*> polled;
         for (auto& s : stations_) {
-            if (s.pty && s.pty->listening()) {
+            if (s.pty) {
                 fds.push_back({s.pty->masterFd(), POLLIN, 0});
                 polled.push_back(&s);
-            } else if (s.pty && s.pty->watch() < 0) {
-                s.pty->recheck();
             }
         }
         if (poll(fds.data(), fds.size(), pollTimeout(t)) < 0) {
@@ -349,10 +337,10 @@ int Simulator::run() {
             handleSignal(after);
         }
         if ((fds[1].revents & POLLIN) != 0) {
-            handleOpenNotices();
+            handleOpenNotices(); // before the input: a program's open precedes its bytes
         }
         for (size_t i = 0; i < polled.size(); ++i) {
-            if ((fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if ((fds[i + 2].revents & POLLIN) != 0) {
                 handleInput(*polled[i], after);
             }
         }

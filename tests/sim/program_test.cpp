@@ -7,6 +7,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace simtest {
@@ -71,6 +73,37 @@ TEST(Program, StaysIdleWhileThePortIsOpenedAndClosedAgainAndAgain) {
     const int fd = openLine(folder.ports() + "/COM11", 115200);
     sendLine(fd, "AT\r");
     EXPECT_EQ(readUntil(fd, "AT\r\n", 1s), "AT\r\n");
+    close(fd);
+}
+
+TEST(Program, ReleasesAnExclusiveClaimWhenTheProgramCloses) {
+    TempFolder folder;
+    SimProcess sim(folder.path(), {}, {"COM11"});
+    const std::string device = folder.ports() + "/COM11";
+    const int claimed = openLine(device, 115200);
+    ASSERT_EQ(ioctl(claimed, TIOCEXCL), 0);
+    close(claimed);
+    // A non-root program could not open the device again while the claim stands.
+    EXPECT_TRUE(eventually(
+        [&] {
+            const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+            int exclusive = 1;
+            ioctl(fd, TIOCGEXCL, &exclusive);
+            close(fd);
+            return exclusive == 0;
+        },
+        2s));
+}
+
+TEST(Program, RepliesToAClosedPortAreLost) {
+    TempFolder folder;
+    SimProcess sim(folder.path(), {"--latency", "300", "--quiet", "off"}, {"COM11"});
+    int fd = openLine(folder.ports() + "/COM11", 115200);
+    sendLine(fd, "AT\r");
+    close(fd);
+    std::this_thread::sleep_for(500ms); // the reply falls due while the port is closed
+    fd = open((folder.ports() + "/COM11").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK); // no purge
+    EXPECT_EQ(readUntil(fd, "never", 300ms), "");
     close(fd);
 }
 
