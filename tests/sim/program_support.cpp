@@ -61,9 +61,7 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-SimProcess::SimProcess(const std::string& folder, std::vector<std::string> args,
-                       const std::vector<std::string>& expect)
-    : folder_(folder) {
+SimProcess::SimProcess(const std::string& folder, std::vector<std::string> args) : folder_(folder) {
     args.insert(args.begin(), VANTORELL_SIM_PATH);
     args.push_back("--ports-dir");
     args.push_back(folder + "/ports");
@@ -83,16 +81,9 @@ SimProcess::SimProcess(const std::string& folder, std::vector<std::string> args,
         pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&files);
-    eventually(
-        [&] {
-            for (const auto& name : expect) {
-                if (!pathExists(folder + "/ports/" + name)) {
-                    return !running();
-                }
-            }
-            return true;
-        },
-        std::chrono::seconds(3));
+    // Ready once it has printed its mapping (its names are registered by then), or ended.
+    eventually([&] { return output().find("Running until") != std::string::npos || !running(); },
+               std::chrono::seconds(3));
 }
 
 SimProcess::~SimProcess() {

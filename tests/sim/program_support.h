@@ -13,10 +13,9 @@ namespace simtest {
 
 class SimProcess {
 public:
-    // Starts the program with `args` plus --ports-dir; waits until every name in `expect` is
-    // registered (or the program ends).
-    SimProcess(const std::string& folder, std::vector<std::string> args,
-               const std::vector<std::string>& expect);
+    // Starts the program with `args` plus --ports-dir in `folder`; returns once it is ready
+    // (or has ended).
+    SimProcess(const std::string& folder, std::vector<std::string> args);
     ~SimProcess();
 
     // Signals the program and waits for it to end; its exit status, or -1 on a time-out.

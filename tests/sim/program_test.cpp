@@ -24,7 +24,7 @@ void sendLine(int fd, std::string_view text) {
 
 TEST(Program, AnswersAtItsSpeedAndIsSilentAtAnother) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {"--quiet", "off", "--port", "COM7"}, {"COM7"});
+    SimProcess sim(folder.path(), {"--quiet", "off", "--port", "COM7"});
     ASSERT_TRUE(sim.running()) << sim.errors();
     EXPECT_NE(sim.output().find("COM7"), std::string::npos);
 
@@ -45,7 +45,7 @@ TEST(Program, AnswersAtItsSpeedAndIsSilentAtAnother) {
 
 TEST(Program, SpeedChangeTakesEffectAfterTheAnswer) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {"--quiet", "off"}, {"COM11"});
+    SimProcess sim(folder.path(), {"--quiet", "off"});
     int fd = openLine(folder.ports() + "/COM11", 115200);
     sendLine(fd, "ATL1\r");
     EXPECT_EQ(readUntil(fd, "OK\r\n", 1s), "ATL1\r\nOK\r\n");
@@ -60,7 +60,7 @@ TEST(Program, SpeedChangeTakesEffectAfterTheAnswer) {
 
 TEST(Program, StaysIdleWhileThePortIsOpenedAndClosedAgainAndAgain) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {}, {"COM11"});
+    SimProcess sim(folder.path(), {});
     for (int i = 0; i < 9; ++i) { // as a probe over every speed does
         const int fd = openLine(folder.ports() + "/COM11", 115200);
         sendLine(fd, "AT\r");
@@ -78,7 +78,7 @@ TEST(Program, StaysIdleWhileThePortIsOpenedAndClosedAgainAndAgain) {
 
 TEST(Program, ReleasesAnExclusiveClaimWhenTheProgramCloses) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {}, {"COM11"});
+    SimProcess sim(folder.path(), {});
     const std::string device = folder.ports() + "/COM11";
     const int claimed = openLine(device, 115200);
     ASSERT_EQ(ioctl(claimed, TIOCEXCL), 0);
@@ -97,7 +97,7 @@ TEST(Program, ReleasesAnExclusiveClaimWhenTheProgramCloses) {
 
 TEST(Program, RepliesToAClosedPortAreLost) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {"--latency", "300", "--quiet", "off"}, {"COM11"});
+    SimProcess sim(folder.path(), {"--latency", "300", "--quiet", "off"});
     int fd = openLine(folder.ports() + "/COM11", 115200);
     sendLine(fd, "AT\r");
     close(fd);
@@ -111,7 +111,7 @@ class StopSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalTest, RemovesItsNamesAndEndsCleanly) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {"--modems", "2"}, {"COM11", "COM12"});
+    SimProcess sim(folder.path(), {"--modems", "2"});
     EXPECT_EQ(sim.stop(GetParam()), 0);
     EXPECT_FALSE(pathExists(folder.ports() + "/COM11"));
     EXPECT_FALSE(pathExists(folder.ports() + "/COM12"));
@@ -124,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGT
 TEST(Program, CleansNamesLeftByAKilledRunAndLeavesUsersLinksAlone) {
     TempFolder folder;
     {
-        SimProcess killed(folder.path(), {"--port", "COM5"}, {"COM5"});
+        SimProcess killed(folder.path(), {"--port", "COM5"});
         EXPECT_EQ(killed.stop(SIGKILL), 128 + SIGKILL);
     }
     ASSERT_TRUE(pathExists(folder.ports() + "/COM5"));
     ASSERT_EQ(symlink("/dev/null", (folder.ports() + "/COM40").c_str()), 0);
     ASSERT_EQ(symlink("/dev/rfcomm9", (folder.ports() + "/COM41").c_str()), 0);
 
-    SimProcess next(folder.path(), {"--port", "COM5", "--quiet", "off"}, {});
+    SimProcess next(folder.path(), {"--port", "COM5", "--quiet", "off"});
     ASSERT_TRUE(eventually([&] { return next.output().find("Running") != std::string::npos; }, 3s))
         << next.errors();
     EXPECT_NE(next.output().find("COM5"), std::string::npos);
@@ -145,8 +145,8 @@ TEST(Program, CleansNamesLeftByAKilledRunAndLeavesUsersLinksAlone) {
 
 TEST(Program, RefusesANameThatIsTaken) {
     TempFolder folder;
-    SimProcess first(folder.path(), {"--port", "COM3"}, {"COM3"});
-    SimProcess second(folder.path(), {"--port", "COM3"}, {});
+    SimProcess first(folder.path(), {"--port", "COM3"});
+    SimProcess second(folder.path(), {"--port", "COM3"});
     EXPECT_EQ(second.wait(3s), 1);
     EXPECT_NE(second.errors().find("COM3 is already registered"), std::string::npos);
     EXPECT_TRUE(first.running());
@@ -154,14 +154,14 @@ TEST(Program, RefusesANameThatIsTaken) {
 
 TEST(Program, BadArgumentsEndWithAMessage) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {"--modems", "0"}, {});
+    SimProcess sim(folder.path(), {"--modems", "0"});
     EXPECT_EQ(sim.wait(3s), 2);
     EXPECT_NE(sim.errors().find("--modems"), std::string::npos);
 }
 
 TEST(Program, VanishingModemClosesItsPortAndName) {
     TempFolder folder;
-    SimProcess sim(folder.path(), {"--fault", "vanish=400"}, {"COM11"});
+    SimProcess sim(folder.path(), {"--fault", "vanish=400"});
     const int fd = openLine(folder.ports() + "/COM11", 115200);
     ASSERT_GE(fd, 0);
     pollfd p{fd, POLLIN, 0};
