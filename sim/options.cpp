@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <functional>
-#include <map>
+#include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -126,6 +126,19 @@ void applyFault(const std::string& option, const FaultSpec& spec, Faults& f) {
     }
 }
 
+std::string oneOf(const std::string& option, const std::string& text,
+                  std::initializer_list<const char*> choices) {
+    std::string list;
+    for (const char* choice : choices) {
+        if (text == choice) {
+            return text;
+        }
+        list += list.empty() ? "" : ", ";
+        list += choice;
+    }
+    throw OptionError{option + ": '" + text + "' is not one of " + list};
+}
+
 class Parser {
 public:
     explicit Parser(const std::vector<std::string>& args) : args_(args) {}
@@ -134,6 +147,9 @@ public:
 private:
     std::string value(const std::string& option);
     void handle(const std::string& option);
+    bool modemOption(const std::string& option);
+    bool settingOption(const std::string& option);
+    bool behaviourOption(const std::string& option);
 
     const std::vector<std::string>& args_;
     size_t next_ = 0;
@@ -154,116 +170,90 @@ std::string Parser::value(const std::string& option) {
 }
 
 void Parser::handle(const std::string& option) {
-    using Handler = std::function<void()>;
-    const std::map<std::string, Handler> handlers = {
-        {"--help",
-         [&] {
-             o_.help = true;
-         }},
-        {"--verbose",
-         [&] {
-             o_.verbose = true;
-         }},
-        {"--modems",
-         [&] {
-             o_.modems = static_cast<int>(numberOrThrow(option, value(option), 1, kMaxModems));
-             modemsGiven_ = true;
-         }},
-        {"--port",
-         [&] {
-             const int n = comNumber(option, value(option));
-             if (std::find(o_.ports.begin(), o_.ports.end(), n) != o_.ports.end()) {
-                 throw OptionError{option + ": COM" + std::to_string(n) + " given twice"};
-             }
-             o_.ports.push_back(n);
-         }},
-        {"--baud",
-         [&] {
-             o_.state.atL = baudCodeOf(option, value(option));
-         }},
-        {"--stop-bits",
-         [&] {
-             o_.state.atK = static_cast<uint8_t>(numberOrThrow(option, value(option), 1, 2) - 1);
-         }},
-        {"--parity",
-         [&] {
-             const std::string v = value(option);
-             const std::map<std::string, uint8_t> kinds{{"none", 0}, {"odd", 1}, {"even", 2}};
-             const auto it = kinds.find(v);
-             if (it == kinds.end()) {
-                 throw OptionError{option + ": '" + v + "' is not none, odd or even"};
-             }
-             o_.state.atM = it->second;
-         }},
-        {"--echo",
-         [&] {
-             o_.state.atE = switchValue(option, value(option));
-         }},
-        {"--quiet",
-         [&] {
-             o_.state.atQ = switchValue(option, value(option));
-         }},
-        {"--escape",
-         [&] {
-             o_.state.atX = switchValue(option, value(option));
-         }},
-        {"--role",
-         [&] {
-             const std::string v = value(option);
-             if (v != "master" && v != "slave") {
-                 throw OptionError{option + ": '" + v + "' is neither master nor slave"};
-             }
-             o_.state.atR = v == "master" ? 0 : 1;
-         }},
-        {"--name",
-         [&] {
-             o_.state.name = textSetting(option, "N", value(option), &ModemState::name);
-         }},
-        {"--pin",
-         [&] {
-             o_.state.pinCode = textSetting(option, "P", value(option), &ModemState::pinCode);
-         }},
-        {"--latency",
-         [&] {
-             o_.timing.latency = ms(numberOrThrow(option, value(option), 0, kMaxMillis));
-         }},
-        {"--search-time",
-         [&] {
-             o_.timing.inquiryDuration = ms(numberOrThrow(option, value(option), 0, kMaxMillis));
-         }},
-        {"--connect-time",
-         [&] {
-             o_.timing.connectDelay = ms(numberOrThrow(option, value(option), 0, kMaxMillis));
-         }},
-        {"--strangers",
-         [&] {
-             o_.strangers =
-                 static_cast<int>(numberOrThrow(option, value(option), 0, kMaxStrangers));
-         }},
-        {"--seed",
-         [&] {
-             o_.seed = static_cast<uint32_t>(numberOrThrow(option, value(option), 0, UINT32_MAX));
-         }},
-        {"--fault",
-         [&] {
-             faults_.push_back(parseFault(option, value(option)));
-         }},
-        {"--ports-dir",
-         [&] {
-             o_.portsDir = value(option);
-             if (o_.portsDir.empty()) {
-                 throw OptionError{option + " needs a folder"};
-             }
-         }},
-    };
-    const auto it = handlers.find(option);
-    if (it == handlers.end()) {
+    if (option == "--help") {
+        o_.help = true;
+    } else if (option == "--verbose") {
+        o_.verbose = true;
+    } else if (!modemOption(option) && !settingOption(option) && !behaviourOption(option)) {
         throw OptionError{"unknown option '" + option + "' (see --help)"};
     }
-    it->second();
     if (inlineValue_) {
         throw OptionError{option + " takes no value"};
     }
+}
+
+// How many modems, and under which names.
+bool Parser::modemOption(const std::string& option) {
+    if (option == "--modems") {
+        o_.modems = static_cast<int>(numberOrThrow(option, value(option), 1, kMaxModems));
+        modemsGiven_ = true;
+    } else if (option == "--port") {
+        const int n = comNumber(option, value(option));
+        if (std::find(o_.ports.begin(), o_.ports.end(), n) != o_.ports.end()) {
+            throw OptionError{option + ": COM" + std::to_string(n) + " given twice"};
+        }
+        o_.ports.push_back(n);
+    } else if (option == "--ports-dir") {
+        const std::string folder = value(option);
+        if (folder.empty()) {
+            throw OptionError{option + " needs a folder"};
+        }
+        o_.portsDir = std::filesystem::absolute(folder).lexically_normal().string();
+    } else if (option == "--seed") {
+        o_.seed = static_cast<uint32_t>(numberOrThrow(option, value(option), 0, UINT32_MAX));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The modems' starting memory.
+bool Parser::settingOption(const std::string& option) {
+    ModemState& s = o_.state;
+    if (option == "--baud") {
+        s.atL = baudCodeOf(option, value(option));
+    } else if (option == "--stop-bits") {
+        s.atK = static_cast<uint8_t>(numberOrThrow(option, value(option), 1, 2) - 1);
+    } else if (option == "--parity") {
+        const std::string v = oneOf(option, value(option), {"none", "odd", "even"});
+        s.atM = v == "none" ? 0 : v == "odd" ? 1 : 2;
+    } else if (option == "--echo") {
+        s.atE = switchValue(option, value(option));
+    } else if (option == "--quiet") {
+        s.atQ = switchValue(option, value(option));
+    } else if (option == "--escape") {
+        s.atX = switchValue(option, value(option));
+    } else if (option == "--role") {
+        s.atR = oneOf(option, value(option), {"master", "slave"}) == "master" ? 0 : 1;
+    } else if (option == "--name") {
+        s.name = textSetting(option, "N", value(option), &ModemState::name);
+    } else if (option == "--pin") {
+        s.pinCode = textSetting(option, "P", value(option), &ModemState::pinCode);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Timing, the air and faults.
+bool Parser::behaviourOption(const std::string& option) {
+    const auto millis = [&] {
+        return ms(numberOrThrow(option, value(option), 0, kMaxMillis));
+    };
+    if (option == "--latency") {
+        o_.timing.latency = millis();
+    } else if (option == "--search-time") {
+        o_.timing.inquiryDuration = millis();
+    } else if (option == "--connect-time") {
+        o_.timing.connectDelay = millis();
+    } else if (option == "--strangers") {
+        o_.strangers = static_cast<int>(numberOrThrow(option, value(option), 0, kMaxStrangers));
+    } else if (option == "--fault") {
+        faults_.push_back(parseFault(option, value(option)));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 Options Parser::run() {
