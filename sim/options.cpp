@@ -199,6 +199,9 @@ bool Parser::modemOption(const std::string& option) {
             throw OptionError{option + " needs a folder"};
         }
         o_.portsDir = std::filesystem::absolute(folder).lexically_normal().string();
+        if (o_.portsDir.size() > 1 && o_.portsDir.back() == '/') {
+            o_.portsDir.pop_back();
+        }
     } else if (option == "--seed") {
         o_.seed = static_cast<uint32_t>(numberOrThrow(option, value(option), 0, UINT32_MAX));
     } else {
