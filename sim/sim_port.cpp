@@ -1,6 +1,5 @@
 #include "sim/sim_port.h"
 
-
 namespace sim {
 namespace {
 

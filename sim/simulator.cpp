@@ -33,10 +33,13 @@ public:
     std::string next() {
         while (true) {
             std::uniform_int_distribution<int> byte(0, 255);
+            int b[6];
+            for (int& value : b) {
+                value = byte(random_); // one at a time: argument order is unspecified
+            }
             char text[16];
-            std::snprintf(text, sizeof text, "%02X%02X-%02X-%02X%02X%02X", byte(random_),
-                          byte(random_), byte(random_), byte(random_), byte(random_),
-                          byte(random_));
+            std::snprintf(text, sizeof text, "%02X%02X-%02X-%02X%02X%02X", b[0], b[1], b[2], b[3],
+                          b[4], b[5]);
             if (used_.insert(text).second && std::string_view(text) != kNoBond) {
                 return text;
             }
