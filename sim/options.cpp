@@ -84,44 +84,44 @@ std::string textSetting(const std::string& option, const std::string& letter, st
 }
 
 // --fault KIND[=VALUE][@MODEM]
-struct FaultSpec {
+struct FaultRequest {
     std::string kind;
     std::optional<int64_t> value;
     int modem = 0; // 0: every modem
 };
 
-FaultSpec parseFault(const std::string& option, std::string_view text) {
-    FaultSpec spec;
+FaultRequest parseFault(const std::string& option, std::string_view text) {
+    FaultRequest request;
     if (const auto at = text.find('@'); at != std::string_view::npos) {
-        spec.modem = static_cast<int>(numberOrThrow(option, text.substr(at + 1), 1, kMaxModems));
+        request.modem = static_cast<int>(numberOrThrow(option, text.substr(at + 1), 1, kMaxModems));
         text = text.substr(0, at);
     }
     if (const auto eq = text.find('='); eq != std::string_view::npos) {
-        spec.value = numberOrThrow(option, text.substr(eq + 1), 0, kMaxMillis);
+        request.value = numberOrThrow(option, text.substr(eq + 1), 0, kMaxMillis);
         text = text.substr(0, eq);
     }
-    spec.kind = std::string(text);
-    return spec;
+    request.kind = std::string(text);
+    return request;
 }
 
-void applyFault(const std::string& option, const FaultSpec& spec, Faults& f) {
+void applyFault(const std::string& option, const FaultRequest& request, Faults& f) {
     const auto valueOr = [&](int64_t fallback) {
-        return static_cast<int>(spec.value.value_or(fallback));
+        return static_cast<int>(request.value.value_or(fallback));
     };
-    if (spec.kind == "silent") {
+    if (request.kind == "silent") {
         f.silent = true;
-    } else if (spec.kind == "drop-lines") {
+    } else if (request.kind == "drop-lines") {
         f.dropEveryNthLine = std::max(1, valueOr(3));
-    } else if (spec.kind == "truncate-listing") {
+    } else if (request.kind == "truncate-listing") {
         f.truncateListingAfter = std::max(1, valueOr(10));
-    } else if (spec.kind == "garbage") {
+    } else if (request.kind == "garbage") {
         f.garbageBytes = std::max(1, valueOr(8));
-    } else if (spec.kind == "one-byte") {
+    } else if (request.kind == "one-byte") {
         f.oneByteReplies = true;
-    } else if (spec.kind == "vanish") {
-        f.vanishAt = ms(spec.value.value_or(0));
+    } else if (request.kind == "vanish") {
+        f.vanishAt = ms(request.value.value_or(0));
     } else {
-        throw OptionError{option + ": unknown fault '" + spec.kind +
+        throw OptionError{option + ": unknown fault '" + request.kind +
                           "' (silent, drop-lines, truncate-listing, garbage, one-byte, vanish)"};
     }
 }
@@ -156,7 +156,7 @@ private:
     std::optional<std::string> inlineValue_;
     Options o_;
     bool modemsGiven_ = false;
-    std::vector<FaultSpec> faults_;
+    std::vector<FaultRequest> faults_;
 };
 
 std::string Parser::value(const std::string& option) {
@@ -275,13 +275,13 @@ Options Parser::run() {
     }
     o_.modems = std::max(o_.modems, asked);
     o_.faults.assign(static_cast<size_t>(o_.modems), Faults{});
-    for (const auto& spec : faults_) {
-        if (spec.modem > o_.modems) {
-            throw OptionError{"--fault: there is no modem " + std::to_string(spec.modem)};
+    for (const auto& request : faults_) {
+        if (request.modem > o_.modems) {
+            throw OptionError{"--fault: there is no modem " + std::to_string(request.modem)};
         }
         for (int i = 0; i < o_.modems; ++i) {
-            if (spec.modem == 0 || spec.modem == i + 1) {
-                applyFault("--fault", spec, o_.faults[static_cast<size_t>(i)]);
+            if (request.modem == 0 || request.modem == i + 1) {
+                applyFault("--fault", request, o_.faults[static_cast<size_t>(i)]);
             }
         }
     }
