@@ -449,6 +449,33 @@ TEST_F(ConnectionPage, RowsChooseByTheirNumber) {
     }
 }
 
+// Eleven devices: rows 9 and up are listed, but "10: ..." must not choose device 1, and a row
+// whose address is not twelve hexadecimal digits chooses nothing.
+TEST_F(ConnectionPage, OnlyNumberedRowsWithAnAddressChoose) {
+    makePage(kQuietMaster);
+    air.addStranger({"0012-6F-00ZZZZ", "Odd", false});
+    for (int i = 4; i <= 11; ++i) {
+        air.addStranger({"0001-02-0000" + std::to_string(10 + i), "Phone", false});
+    }
+    openAndReadBack();
+    searchToTheEnd();
+    ASSERT_EQ(page->resultCount(), 11);
+    const QStringList listed = rows();
+    ASSERT_EQ(listed.size(), 13);
+    EXPECT_EQ(listed[4], "3: Odd 0012-6F-00ZZZZ,N");
+    EXPECT_EQ(listed[12], "11: Phone 0001-02-000021,N");
+    EXPECT_EQ(page->deviceAddress(8), L"000102000018");
+    const struct {
+        int row;
+        int device;
+    } clicks[] = {{11, 0}, {2, 1}, {4, 0}, {9, 8}, {10, 0}, {12, 0}, {1, 0}};
+    for (const auto& click : clicks) {
+        clickRow(click.row);
+        EXPECT_EQ(page->deviceNumber(), click.device) << rows()[click.row].toStdString();
+        EXPECT_EQ(buttons().connectOn, click.device != 0) << rows()[click.row].toStdString();
+    }
+}
+
 TEST_F(ConnectionPage, LeavingTheTabWhileSearchingClosesThePort) {
     makePage(kQuietMaster);
     openAndReadBack();
