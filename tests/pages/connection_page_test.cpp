@@ -510,6 +510,8 @@ TEST_F(ConnectionPage, ConnectWritesTheAddressAndLetsTheModemConnect) {
     EXPECT_EQ(buttons(), kConnecting);
     EXPECT_TRUE(page->busy());
     EXPECT_EQ(page->cursor().shape(), Qt::WaitCursor);
+    clickRow(1);
+    EXPECT_EQ(buttons(), kConnecting) << "no choice while connecting";
     ASSERT_TRUE(runUntil([&] { return !page->busy(); }));
     // The search left result codes on, so "ATO0" is confirmed at the first poll; the link then
     // comes up and the modem passes the last "ATQ1" through to the other side.

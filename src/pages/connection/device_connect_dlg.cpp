@@ -4,6 +4,7 @@
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "platform/bitmap_button.h"
+#include "protocol/baud.h"
 #include "serial/port_list.h"
 #include "serial/port_settings_group.h"
 
@@ -72,7 +73,7 @@ CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort>
     connectWanted.atM = 0;
     connectWanted.atK = 0;
     connectWanted.atC = 6; // shown as Enabled; flow control is never sent from this page
-    connectWanted.baudIndex = 7;
+    connectWanted.baudIndex = kDefaultBaudIndex;
     sequenceTimer_.start(kTickMs, this);
 }
 
