@@ -221,7 +221,7 @@ void CDeviceConnectDlg::presentIdleState() {
 }
 
 void CDeviceConnectDlg::closeAndReset() {
-    if (portOpened()) {
+    if (port_->isOpen()) {
         port_->close();
     }
     readBackDone_ = false;
@@ -238,7 +238,7 @@ void CDeviceConnectDlg::closeAndReset() {
 }
 
 void CDeviceConnectDlg::shutdownPage() {
-    if (portOpened()) {
+    if (port_->isOpen()) {
         port_->close();
         group_->portOpened = false;
     }
