@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QPageLayout>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -25,9 +24,9 @@ void typeset(const QString& markdown, QIODevice& out) {
     writer.setTitle(titleOf(markdown));
     writer.setCreator(QStringLiteral("Vantorell Configuration Tool"));
     writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     writer.setResolution(300);
 
+    // Printing an unpaginated document adds a 2 cm margin and page numbers of its own.
     QTextDocument document;
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(10);
