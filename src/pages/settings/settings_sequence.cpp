@@ -316,7 +316,3 @@ void CDeviceSetDlg::appendLog() {
     log_->setTextCursor(cursor);
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
-
-void CDeviceSetDlg::openAdvancedSettings() {
-    // The Advanced Settings dialog arrives with the settings-file work.
-}
