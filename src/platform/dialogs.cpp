@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <deque>
 
 namespace dialogs {
@@ -49,6 +51,15 @@ void showMessage(const QString& text, QWidget* parent, const QString& caption, I
     }
     QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+void postMessage(const QString& text, QWidget* parent) {
+    if (captureOn) {
+        captured.push_back({text, QApplication::applicationName(), Icon::None});
+        return;
+    }
+    QPointer<QWidget> owner(parent);
+    QTimer::singleShot(0, qApp, [text, owner] { showMessage(text, owner.data()); });
 }
 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter,

@@ -32,6 +32,11 @@ struct FileRequest {
     QString initialName;   // open only: the text of the name box when the dialog opens
 };
 
+// The same box, shown once the current handler has returned. Sequence steps use it: a box
+// opened inside a timer's handler would hold that timer (Qt does not re-enter a timer), while
+// the steps that follow must go on under the open box.
+void postMessage(const QString& text, QWidget* parent);
+
 // File dialogs; an empty result means the user cancelled. The save dialog does not ask before
 // replacing an existing file.
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter,

@@ -144,7 +144,7 @@ void CDeviceConnectDlg::readBackStep() {
         case StepState::Wait::TimedOut:
             s.tickCount = 0;
             s.step = kStepClose;
-            dialogs::showMessage(msg::kModemFailed, this);
+            dialogs::postMessage(msg::kModemFailed, this);
             break;
         case StepState::Wait::Pending: break;
         }
@@ -174,7 +174,7 @@ void CDeviceConnectDlg::listingTimedOut() {
     }
     readRetries_ = 0;
     steps_.step = kStepClose;
-    dialogs::showMessage(msg::kModemNotFound, this);
+    dialogs::postMessage(msg::kModemNotFound, this);
 }
 
 void CDeviceConnectDlg::addressArrived() {
@@ -183,7 +183,7 @@ void CDeviceConnectDlg::addressArrived() {
     steps_.step = 0;
     steps_.sequenceMode = kModeNone;
     if (connectWanted.atR == 1) {
-        dialogs::showMessage(msg::kCurrentIsSlave, this);
+        dialogs::postMessage(msg::kCurrentIsSlave, this);
     }
 }
 
@@ -390,7 +390,7 @@ void CDeviceConnectDlg::endConnectWalk() {
     resultsReady_ = false;
     steps_.step = 0;
     steps_.sequenceMode = kModeNone;
-    dialogs::showMessage(msg::kConnectModem, this);
+    dialogs::postMessage(msg::kConnectModem, this);
     showIdleLook();
     update();
 }
