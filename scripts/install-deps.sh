@@ -3,6 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
+          fonts-urw-base35
           clang-format xvfb xauth xdg-utils)
 
 missing=()

@@ -1,6 +1,6 @@
 #include "app/dialog_font.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,24 @@ namespace {
 
 constexpr const char* kDialogFace = "Microsoft Sans Serif";
 
+// Proportions of the designed face: cell height and average character width per em, and the
+// mean advance of its lower-case letters per em.
+constexpr double kCellPerEm = 1.15;
+constexpr double kAveragePerEm = 0.46;
+constexpr double kLowerCasePerEm = 0.4895;
+
 void addFallbacks() {
     static const bool done = [] {
-        QFont::insertSubstitutions(kDialogFace, {"Liberation Sans", "Arimo", "DejaVu Sans"});
+        QFont::insertSubstitutions(kDialogFace,
+                                   {"Nimbus Sans", "Liberation Sans", "Arimo", "DejaVu Sans"});
         return true;
     }();
     (void)done;
+}
+
+double lowerCaseAdvance(const QFont& font) {
+    static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    return QFontMetricsF(font).horizontalAdvance(alphabet) / alphabet.size();
 }
 
 } // namespace
@@ -25,16 +37,17 @@ QFont dialogFont(int cellHeight, int averageWidth, int weight, const QString& fa
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight / 10 * 10, 100, 900)));
     font.setHintingPreference(QFont::PreferFullHinting);
-    // The cell height covers ascent and descent, as the dialogs measured it.
-    int pixelSize = cellHeight;
-    font.setPixelSize(pixelSize);
-    while (pixelSize > 1 && QFontMetrics(font).height() > cellHeight) {
-        font.setPixelSize(--pixelSize);
-    }
-    const int natural = QFontMetrics(font).averageCharWidth();
-    if (averageWidth > 0 && natural > 0 && natural != averageWidth) {
-        const int stretch = static_cast<int>(std::lround(100.0 * averageWidth / natural));
-        font.setStretch(std::clamp(stretch, 50, 200));
+    const int em = std::max(1, static_cast<int>(std::lround(cellHeight / kCellPerEm)));
+    font.setPixelSize(em);
+    if (averageWidth > 0) {
+        // What the average width would be in this face, had it the designed face's letters.
+        const double natural = lowerCaseAdvance(font) * kAveragePerEm / kLowerCasePerEm;
+        if (natural > 0) {
+            const int stretch = static_cast<int>(std::lround(100.0 * averageWidth / natural));
+            if (stretch != 100) {
+                font.setStretch(std::clamp(stretch, 50, 200));
+            }
+        }
     }
     return font;
 }

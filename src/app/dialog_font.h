@@ -1,7 +1,13 @@
 #pragma once
 // Fonts given the way the dialogs were designed: a cell height and an average character width
-// in pixels, a weight and a face. A face this machine lacks falls back to a similar sans-serif
-// one, sized and narrowed to the same metrics.
+// in pixels, a weight and a face. The designed face ("Microsoft Sans Serif") is not on our
+// machines; it is replaced by the closest one there is: Nimbus Sans, whose letters are as wide
+// as the designed face's, else Liberation Sans or Arimo, else DejaVu Sans (wider, so narrowed).
+//
+// Sizes are taken from the letters, not from the line height a face declares: faces on Linux
+// declare very different line gaps for the same letter size. The cell height gives the em
+// size (cell = 1.15 em, as in the designed face), and the average width gives the stretch,
+// measured on the lower-case alphabet against the designed face's proportions.
 
 #include <QFont>
 #include <QString>

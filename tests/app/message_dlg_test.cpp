@@ -1,5 +1,7 @@
 #include "app/message_dlg.h"
 
+#include "app/dialog_font.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -38,8 +40,8 @@ TEST_F(NoticeTest, IsCreatedHiddenFramelessAndOnTopWithItsTwoTexts) {
     EXPECT_EQ(wait->geometry(), QRect(143, 89, 164, 50));
     EXPECT_EQ(saving->geometry(), QRect(143, 147, 185, 50));
     EXPECT_EQ(wait->mapTo(&notice, QPoint()), QPoint(144, 90));
-    EXPECT_EQ(QFontMetrics(wait->font()).height(), 29);
-    EXPECT_EQ(QFontMetrics(wait->font()).averageCharWidth(), 12);
+    // 29 pixels high, 12 wide (the rule is tested with the dialog fonts).
+    EXPECT_EQ(wait->font(), dialogFont(29, 12, 400, QStringLiteral("Microsoft Sans Serif")));
 }
 
 TEST_F(NoticeTest, ShowsAtTheSamePlaceEachTimeAndFollowsThePage) {
