@@ -2,6 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/vantorell_dlg.h"
+#include "res/faces.h"
 
 #include <memory>
 
@@ -9,6 +10,7 @@ CVantorellApp::CVantorellApp(int& argc, char** argv) : QApplication(argc, argv) 
     setApplicationName(QStringLiteral("Vantorell"));
     setApplicationVersion(QStringLiteral(VANTORELL_VERSION));
     setWindowIcon(appIcon());
+    res::installFaces();
 }
 
 bool CVantorellApp::initInstance() {

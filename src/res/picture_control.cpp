@@ -1,0 +1,31 @@
+#include "res/picture_control.h"
+
+#include "res/pictures.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace res {
+
+PictureControl::PictureControl(int picture, QWidget* parent) : QWidget(parent), picture_(picture) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(pictureSize(picture));
+}
+
+void PictureControl::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.drawPixmap(event->rect(), res::picture(picture_), event->rect());
+}
+
+PictureControl* addBackground(QWidget* page, int picture, int id) {
+    auto* background = new PictureControl(picture, page);
+    if (id != 0) {
+        background->setObjectName(QString::number(id));
+    }
+    background->move(0, 0);
+    background->lower();
+    return background;
+}
+
+} // namespace res
