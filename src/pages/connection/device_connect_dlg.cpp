@@ -3,8 +3,13 @@
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
+#include "app/wait_cursor.h"
 #include "platform/bitmap_button.h"
 #include "protocol/baud.h"
+#include "res/colours.h"
+#include "res/control_look.h"
+#include "res/picture_control.h"
+#include "res/pictures.h"
 #include "serial/port_list.h"
 #include "serial/port_settings_group.h"
 
@@ -19,6 +24,7 @@ namespace {
 constexpr int kTickMs = 10;
 
 enum Id {
+    kBackground = 1019,
     kListFrame = 1017,
     kResultList = 1001,
     kSearch = 1030,
@@ -112,7 +118,12 @@ void CDeviceConnectDlg::placeControls() {
                                  combo ? control->sizeHint().height() : place.h);
         }
     }
+    listFrame_->setPixmap(res::picture(res::kListFrame));
+    listFrame_->resize(res::pictureSize(res::kListFrame));
+    list_->setFrameShape(QFrame::NoFrame);
     listFrame_->lower();
+    res::addBackground(this, res::kConnectionBackground, kBackground);
+    res::setPanelColour(this, {1004, 1005, 1006, 1007}, res::kPanelGrey);
     group_->openButton()->sizeToFace();
 }
 
@@ -251,11 +262,7 @@ void CDeviceConnectDlg::stopSequenceTimer() {
 
 void CDeviceConnectDlg::setBusy(bool busy) {
     busy_ = busy;
-    if (busy) {
-        setCursor(Qt::WaitCursor);
-    } else {
-        unsetCursor();
-    }
+    showWaitCursor(this, busy);
 }
 
 // The main window shows and hides the page on tab changes; the window system's own mapping

@@ -4,9 +4,12 @@
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "platform/bitmap_button.h"
+#include "res/colours.h"
+#include "res/control_look.h"
+#include "res/picture_control.h"
+#include "res/pictures.h"
 
 #include <QCheckBox>
-#include <QPainter>
 
 namespace {
 
@@ -55,12 +58,15 @@ CAdvancedDlg::CAdvancedDlg(QWidget* parent, ModemSettings& wanted)
     setWindowTitle(QStringLiteral("Advanced Settings"));
     setFixedSize(tmpl::kAdvancedClient);
     setFont(pageFont());
+    // The dialog's white brush, under its picture.
     QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, QColor(res::kDialogWhite));
     setPalette(white);
-    setAutoFillBackground(true);
     swallowEnterAndEscape(this);
     createControls();
+    res::addBackground(this, res::kAdvancedBackground);
+    res::setPanelColour(this, {kAutoConnect, kEcho, kCommandResponse, kEscape, kSleep},
+                        res::kDialogWhite);
     loadChecks();
 }
 
@@ -111,20 +117,4 @@ void CAdvancedDlg::accept() {
         wanted_.*kSwitches[i].field = valueFor(kSwitches[i], checks_[i] != 0);
     }
     QDialog::accept();
-}
-
-// Stand-in captions until the dialog has its drawn background.
-void CAdvancedDlg::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    QPainter p(this);
-    p.setPen(QColor(64, 64, 64));
-    for (const Switch& s : kSwitches) {
-        p.drawText(QRect(s.place.right() + 7, s.place.top(), 120, s.place.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(s.caption));
-    }
-    QFont title = font();
-    title.setBold(true);
-    p.setFont(title);
-    p.drawText(QRect(49, 60, 300, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Advanced Settings"));
 }

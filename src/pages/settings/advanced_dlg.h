@@ -25,9 +25,6 @@ public:
 
     void accept() override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void createControls();
     void loadChecks();

@@ -4,9 +4,14 @@
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "app/message_dlg.h"
+#include "app/wait_cursor.h"
 #include "platform/bitmap_button.h"
 #include "platform/edit_text.h"
 #include "protocol/baud.h"
+#include "res/colours.h"
+#include "res/control_look.h"
+#include "res/picture_control.h"
+#include "res/pictures.h"
 #include "serial/port_list.h"
 #include "serial/port_settings_group.h"
 
@@ -180,7 +185,14 @@ void CDeviceSetDlg::createControls() {
                                  combo ? control->sizeHint().height() : place.h);
         }
     }
+    logFrame_->setPixmap(res::picture(res::kLogFrame));
+    logFrame_->resize(res::pictureSize(res::kLogFrame));
+    log_->setFrameShape(QFrame::NoFrame);
     logFrame_->lower();
+    res::addBackground(this, res::kSettingsBackground);
+    res::setPanelColour(this,
+                        {1004, 1005, 1006, 1007, kNonDiscoverable, kDiscoverable, kMaster, kSlave},
+                        res::kPanelGrey);
 }
 
 void CDeviceSetDlg::connectHandlers() {
@@ -298,11 +310,7 @@ void CDeviceSetDlg::stopSequenceTimer() {
 
 void CDeviceSetDlg::setBusy(bool busy) {
     busy_ = busy;
-    if (busy) {
-        setCursor(Qt::WaitCursor);
-    } else {
-        unsetCursor();
-    }
+    showWaitCursor(this, busy);
 }
 
 void CDeviceSetDlg::showNotice() {
