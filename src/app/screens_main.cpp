@@ -1,18 +1,23 @@
 // vantorell-screens [folder]: renders what the user sees (the main window on each tab, each
-// page on its own, the notice, the About box, the Advanced Settings dialog, the icon) offscreen
-// to PNG files, by default in the build folder's "screens". The port lists show two sample
-// ports, COM3 and COM4, linked in a temporary ports folder, so the pictures do not depend on the
-// machine.
+// page on its own and in every state that changes its look, the notice, the About box, the
+// Advanced Settings dialog, the icon) offscreen to PNG files, by default in the build folder's
+// "screens". The states are reached by driving the pages against simulated modems. The port
+// lists show two sample ports, COM3 and COM4, linked in a temporary ports folder, so the
+// pictures do not depend on the machine.
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
 #include "app/message_dlg.h"
+#include "app/screens_shots.h"
+#include "app/screens_states.h"
 #include "app/tab_control.h"
 #include "app/vantorell_dlg.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
+#include "platform/dialogs.h"
+#include "res/faces.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,29 +27,6 @@
 #include <memory>
 
 namespace {
-
-class Shots {
-public:
-    explicit Shots(QString folder) : folder_(std::move(folder)) {}
-
-    bool save(QWidget& widget, const QString& name) {
-        widget.show();
-        QApplication::processEvents();
-        return save(widget.grab(), name);
-    }
-    bool save(const QPixmap& picture, const QString& name) {
-        const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
-        const bool ok = picture.save(path);
-        std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-        failures_ += ok ? 0 : 1;
-        return ok;
-    }
-    int failures() const { return failures_; }
-
-private:
-    QString folder_;
-    int failures_ = 0;
-};
 
 bool makeSamplePorts(const QTemporaryDir& runtime) {
     const QString ports = runtime.filePath(QStringLiteral("vantorell/ports"));
@@ -80,6 +62,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    res::installFaces();
+    // Boxes the sequences raise are recorded, not shown: nothing waits for a click.
+    dialogs::setCapture(true);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VANTORELL_SCREENS_DIR);
     if (!QDir().mkpath(folder)) {
@@ -99,6 +84,8 @@ int main(int argc, char** argv) {
     savePage<CDeviceSetDlg>(shots, QStringLiteral("page-settings"));
     savePage<CDeviceParingDlg>(shots, QStringLiteral("page-pairing"));
     savePage<CDeviceConnectDlg>(shots, QStringLiteral("page-connection"));
+    saveSettingsStates(shots);
+    saveConnectionStates(shots);
     {
         CMessageDlg notice(nullptr);
         shots.save(notice, QStringLiteral("notice"));
