@@ -12,9 +12,8 @@ struct GroupIds {
     int port, baud, parity, flowOn, flowOff, stopOne, stopTwo;
 };
 
-// A port settings group at the left of a page; the radio pairs' first row at radioY.
-std::vector<Caption> serialGroup(const GroupIds& ids, int radioY) {
-    const int secondRow = radioY + 22;
+// A port settings group at the left of a page, with its radio pairs' two rows.
+std::vector<Caption> serialGroup(const GroupIds& ids, int radioY, int secondRow) {
     return {
         {"COM Port", ids.port, {57, 135, 85, 123}, Beside::Above},
         {"Baud Rate", ids.baud, {173, 135, 71, 155}, Beside::Above},
@@ -44,7 +43,7 @@ PageArt settingsArt() {
                 {{412, kPanelTop, 352, 268}, "AT Command Test"},
                 {{412, 356, 352, 128}, "Mode Config"},
             },
-            joined(serialGroup({1001, 1002, 1003, 1004, 1005, 1006, 1007}, 204),
+            joined(serialGroup({1001, 1002, 1003, 1004, 1005, 1006, 1007}, 204, 226),
                    {
                        {"Device Address", 1008, {178, 345, 187, 22}, Beside::Left},
                        {"Device Name", 1009, {178, 380, 187, 22}, Beside::Left},
@@ -71,7 +70,7 @@ PageArt pairingArt() {
                 {{40, 310, 346, 150}, "Device Information"},
                 {{418, 310, 346, 150}, "Device Information"},
             },
-            joined(serialGroup({1001, 1002, 1003, 1004, 1005, 1006, 1007}, 204),
+            joined(serialGroup({1001, 1002, 1003, 1004, 1005, 1006, 1007}, 204, 226),
                    {
                        {"Device Address", 1114, {49, 361, 318, 22}, Beside::Above},
                        {"Device Name", 1115, {49, 418, 318, 22}, Beside::Above},
@@ -99,7 +98,7 @@ PageArt connectionArt() {
                 {{40, kPanelTop, 346, 244}, "Serial Port Settings"},
                 {{412, kPanelTop, 352, 404}, nullptr},
             },
-            serialGroup({1048, 1049, 1050, 1004, 1005, 1006, 1007}, 213)};
+            serialGroup({1048, 1049, 1050, 1004, 1005, 1006, 1007}, 213, 236)};
 }
 
 PageArt advancedArt() {
