@@ -47,14 +47,12 @@ void paintPageBackdrop(QPainter& p, const PageArt& art) {
     QLinearGradient shade(0, 0, 0, kShadeHeight);
     shade.setColorAt(0, QColor(kTopShade));
     shade.setColorAt(1, Qt::white);
-    p.fillRect(QRect(QPoint(), art.size), Qt::white);
     p.fillRect(QRect(0, 0, art.size.width(), kShadeHeight), shade);
     paintTitle(p, art.title, kPageEmblem, kPageTitle, kPageRuleY,
                art.size.width() - kPageEmblem.left());
 }
 
 void paintDialogBackdrop(QPainter& p, const PageArt& art) {
-    p.fillRect(QRect(QPoint(), art.size), QColor(kDialogSurround));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(kDialogWhite));
     p.drawRoundedRect(kDialogPanel, 12, 12);
@@ -83,6 +81,8 @@ QPixmap drawBackground(int number) {
         return {};
     }
     QPixmap picture(art->size);
+    // Filled before painting: far quicker than a filled rectangle under antialiasing.
+    picture.fill(art->backdrop == Backdrop::Page ? Qt::white : QColor(kDialogSurround));
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
