@@ -24,7 +24,8 @@ public:
     void addStranger(Stranger stranger) { strangers_.push_back(std::move(stranger)); }
     const std::vector<Stranger>& strangers() const { return strangers_; }
 
-    // Modems join when they are made with this air and leave when they are destroyed.
+    // Modems join when they are made with this air and leave when they are destroyed; the air
+    // must outlive them.
     void join(SimModem* modem);
     void leave(SimModem* modem);
     const std::vector<SimModem*>& modems() const { return modems_; }

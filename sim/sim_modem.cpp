@@ -337,6 +337,8 @@ void SimModem::linkUp(SimModem& slave) {
         side->dataMode_ = true;
         side->connectAt_.reset();
         side->resetEscape();
+        side->lineBuffer_.clear(); // a half-typed command is data's now
+        side->lineOverflow_ = false;
     }
     note("link up with " + slave.state().address);
     slave.note("link up with " + state_.address);

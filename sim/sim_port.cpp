@@ -1,7 +1,5 @@
 #include "sim/sim_port.h"
 
-#include <algorithm>
-
 namespace sim {
 namespace {
 

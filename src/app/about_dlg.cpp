@@ -19,7 +19,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setPixmap(appIconPixmap(32));
     icon->setGeometry(21, 23, 32, 32);
 
-    auto* version = new QLabel(QStringLiteral("Vantorell, Version %1").arg(QStringLiteral(VANTORELL_VERSION)), this);
+    auto* version = new QLabel(
+        QStringLiteral("Vantorell, Version %1").arg(QStringLiteral(VANTORELL_VERSION)), this);
     version->setGeometry(69, 23, 176, 32);
     version->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 

@@ -23,9 +23,15 @@ namespace {
 
 constexpr QRect kTabControlPlace{5, 1, 924, 648};
 
+template <class Page>
+std::unique_ptr<Page> makePage(const std::function<std::unique_ptr<Page>(QWidget*)>& maker,
+                               QWidget* tabControl) {
+    return maker ? maker(tabControl) : std::make_unique<Page>(tabControl);
+}
+
 } // namespace
 
-CVantorellDlg::CVantorellDlg(QWidget* parent)
+CVantorellDlg::CVantorellDlg(PageMakers makers, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       icon_(appIcon()) {
@@ -43,7 +49,7 @@ CVantorellDlg::CVantorellDlg(QWidget* parent)
     // Watching starts before the lists are filled, so no device slips in between.
     deviceWatch_ = new DeviceWatch(this);
     connect(deviceWatch_, &DeviceWatch::deviceChange, this, &CVantorellDlg::onDeviceChange);
-    setUpTabs();
+    setUpTabs(makers);
 }
 
 CVantorellDlg::~CVantorellDlg() {
@@ -119,24 +125,24 @@ void CVantorellDlg::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &CVantorellDlg::fitOuterSize);
 }
 
-void CVantorellDlg::setUpTabs() {
+void CVantorellDlg::setUpTabs(const PageMakers& makers) {
     tabControl_->deleteAllItems();
     tabControl_->insertItem(kSettingsTab, QStringLiteral("Local Device Settings"));
     tabControl_->insertItem(kPairingTab, QStringLiteral("Device Pairing"));
     tabControl_->insertItem(kConnectionTab, QStringLiteral("Device Connection"));
 
     const QPoint belowTabs(0, CTabControl::kButtonRowHeight);
-    settingsPage_ = std::make_unique<CDeviceSetDlg>(tabControl_);
+    settingsPage_ = makePage(makers.settings, tabControl_);
     settingsPage_->move(belowTabs);
     settingsPage_->refreshPortList();
     settingsPage_->show();
 
-    pairingPage_ = std::make_unique<CDeviceParingDlg>(tabControl_);
+    pairingPage_ = makePage(makers.pairing, tabControl_);
     pairingPage_->move(belowTabs);
     pairingPage_->refreshPortLists();
     pairingPage_->hide();
 
-    connectionPage_ = std::make_unique<CDeviceConnectDlg>(tabControl_);
+    connectionPage_ = makePage(makers.connection, tabControl_);
     connectionPage_->move(belowTabs);
     connectionPage_->refreshPortList();
     connectionPage_->hide();

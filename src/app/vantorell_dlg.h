@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
+#include <functional>
 #include <memory>
 
 class CDeviceConnectDlg;
@@ -33,7 +34,15 @@ public:
     static constexpr int kConfigurationGuide = 32777;
     static constexpr int kAbout = 32781;
 
-    explicit CVantorellDlg(QWidget* parent = nullptr);
+    // How the window makes its pages, each as a child of the tab control. An empty maker
+    // builds the page as the program does; tests build pages on port doubles.
+    struct PageMakers {
+        std::function<std::unique_ptr<CDeviceSetDlg>(QWidget* tabControl)> settings;
+        std::function<std::unique_ptr<CDeviceParingDlg>(QWidget* tabControl)> pairing;
+        std::function<std::unique_ptr<CDeviceConnectDlg>(QWidget* tabControl)> connection;
+    };
+
+    explicit CVantorellDlg(PageMakers makers = {}, QWidget* parent = nullptr);
     ~CVantorellDlg() override;
 
     CTabControl* tabControl() const { return tabControl_; }
@@ -67,7 +76,7 @@ private:
     void createClientArea();
     void placeWindow();
     void fitOuterSize();
-    void setUpTabs();
+    void setUpTabs(const PageMakers& makers);
     void refreshPortLists();
     void leavePage(int tab);
     QWidget* page(int tab) const;

@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,34 @@ constexpr const char* kSlaveAddress = "0012-6F-00C3D4";
 constexpr int kSlavePortIndex = 1; // "COM4"; the master side keeps "COM3"
 constexpr int kPairingAvailable = 204;
 constexpr int kPairingUnavailable = 195;
+
+// One probe for both sides, as on the page: each port name leads to its own modem, and a port
+// that the page already holds open cannot be opened again.
+class PairProbe : public ModemProbe {
+public:
+    void add(const std::string& portName, const sim::SimModem& modem, const ModemPort& heldBy) {
+        ports_[portName] = {std::make_shared<SimProbe>(modem), &heldBy};
+    }
+    int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
+              uint8_t parity) override {
+        if (forcedResult) {
+            return *forcedResult;
+        }
+        const auto found = ports_.find(portName);
+        if (found == ports_.end() || found->second.heldBy->isOpen()) {
+            return kCannotOpen;
+        }
+        return found->second.modem->probe(portName, baudRate, byteSize, stopBits, parity);
+    }
+    std::optional<int> forcedResult; // answers every probe when set
+
+private:
+    struct Port {
+        std::shared_ptr<SimProbe> modem;
+        const ModemPort* heldBy = nullptr;
+    };
+    std::map<std::string, Port> ports_;
+};
 
 // A port double that can lose one command on the line: the first one that begins with `lose`.
 // `sent` keeps every line the page wrote, lost or not, with the tick it was written at.
@@ -96,9 +126,9 @@ protected:
         auto slaveOwned = std::make_unique<LossyPort>(*slaveModem_, &clock_);
         masterPort_ = masterOwned.get();
         slavePort_ = slaveOwned.get();
-        auto probe = std::make_unique<SimProbe>();
-        probe->add("COM3", *masterModem_, masterPort_);
-        probe->add("COM4", *slaveModem_, slavePort_);
+        auto probe = std::make_unique<PairProbe>();
+        probe->add("COM3", *masterModem_, *masterPort_);
+        probe->add("COM4", *slaveModem_, *slavePort_);
         probe_ = probe.get();
         page_ = std::make_unique<CDeviceParingDlg>(nullptr, std::move(masterOwned),
                                                    std::move(slaveOwned), std::move(probe));
@@ -194,7 +224,7 @@ protected:
     std::unique_ptr<sim::SimModem> slaveModem_;
     LossyPort* masterPort_ = nullptr;
     LossyPort* slavePort_ = nullptr;
-    SimProbe* probe_ = nullptr;
+    PairProbe* probe_ = nullptr;
     std::unique_ptr<CDeviceParingDlg> page_;
 };
 
@@ -277,7 +307,7 @@ TEST_F(PairingPageTest, PortInUseByTheOtherSideCannotBeOpened) {
 struct ReadFailure {
     std::string name;
     bool masterSide;
-    std::function<void(sim::SimModem&, LossyPort&, SimProbe&)> fault;
+    std::function<void(sim::SimModem&, LossyPort&, PairProbe&)> fault;
     const char* message; // nullptr: none
     friend void PrintTo(const ReadFailure& row, std::ostream* out) { *out << row.name; }
 };
@@ -303,13 +333,13 @@ TEST_P(ReadFailureTest, NamesTheSideAndLeavesItClosed) {
     EXPECT_FALSE(side.nameEdit->isEnabled());
 }
 
-void noModem(sim::SimModem&, LossyPort&, SimProbe& probe) {
+void noModem(sim::SimModem&, LossyPort&, PairProbe& probe) {
     probe.forcedResult = ModemProbe::kNotFound;
 }
-void shortListing(sim::SimModem& modem, LossyPort&, SimProbe&) {
+void shortListing(sim::SimModem& modem, LossyPort&, PairProbe&) {
     modem.faults().truncateListingAfter = 10;
 }
-void noAddress(sim::SimModem&, LossyPort& port, SimProbe&) {
+void noAddress(sim::SimModem&, LossyPort& port, PairProbe&) {
     port.lose = "ATB?";
 }
 
@@ -328,7 +358,7 @@ TEST(PairingPageReceive, EveryNotificationDrainsBothRingsMasterFirst) {
     auto slaveFake = std::make_unique<FakePort>();
     FakePort& masterPort = *masterFake;
     FakePort& slavePort = *slaveFake;
-    auto probe = std::make_unique<SimProbe>();
+    auto probe = std::make_unique<PairProbe>();
     probe->forcedResult = ModemProbe::kFoundAtRequested;
     CDeviceParingDlg page(nullptr, std::move(masterFake), std::move(slaveFake), std::move(probe));
     page.stopSequenceTimers();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct NumberCase {
     const char* text;
     std::optional<int> number;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const NumberCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class ComNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -50,6 +56,11 @@ struct AutoCase {
     const char* kernelName;
     std::optional<int> number;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const AutoCase& row, std::ostream* out) {
+    *out << row.kernelName;
+}
 
 class AutomaticNumber : public ::testing::TestWithParam<AutoCase> {};
 

@@ -185,6 +185,24 @@ TEST(Link, PairingByCommandsLinksWhenTheMasterIsDone) {
     EXPECT_TRUE(room.modems[0]->inDataMode());
 }
 
+TEST(Link, ComesUpOnlyAfterTheConnectWalksLastCommands) {
+    // The connection page sends "ATD=", "ATO0", then its result-code command twice, about
+    // 0.6 s apart, and expects the modem to take them all before it links.
+    Room room;
+    room.add(kMasterAddress, [](auto& s) { s.atR = 0, s.atO = 1; });
+    room.add(kSlaveAddress, {});
+    room.send(0, std::string("ATD=") + kSlavePlain + "\rATO0\r");
+    room.run(ms(600));
+    room.send(0, "ATQ1\r");
+    room.run(ms(600));
+    room.send(0, "ATQ1\r");
+    room.run(ms(100));
+    EXPECT_EQ(room.take(0), "OK\r\nOK\r\n");
+    EXPECT_EQ(room.modems[0]->state().atQ, 1);
+    room.run(ms(800));
+    EXPECT_TRUE(room.modems[0]->inDataMode());
+}
+
 TEST(Link, GoesDownWhenTheSlaveVanishes) {
     LinkedPair pair;
     pair.slave().faults().vanishAt = pair.now + ms(10);

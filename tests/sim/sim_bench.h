@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,17 @@ struct RowName {
         return row.param.name;
     }
 };
+
+namespace {
+// Shows a row by its name where GoogleTest prints a parameter (and so in CTest's test names).
+template <class Row>
+requires requires(const Row& r) {
+    r.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+} // namespace
 
 inline sim::ModemConfig configWith(uint8_t echo, uint8_t quiet) {
     sim::ModemConfig config;

@@ -152,7 +152,7 @@ void CDeviceParingDlg::closePorts() {
 }
 
 void CDeviceParingDlg::closeSide(PairingSide& side) {
-    if (side.portOpened()) {
+    if (side.port->isOpen()) {
         side.port->close();
     }
     side.readBackDone = false;

@@ -270,7 +270,7 @@ void CDeviceSetDlg::presentIdleState() {
 
 void CDeviceSetDlg::closeAndReset() {
     group_->setControlsEnabled(true);
-    if (portOpened()) {
+    if (port_->isOpen()) {
         port_->close();
     }
     readBackDone_ = false;
@@ -285,7 +285,7 @@ void CDeviceSetDlg::closeAndReset() {
 }
 
 void CDeviceSetDlg::shutdownPage() {
-    if (portOpened()) {
+    if (port_->isOpen()) {
         port_->close();
         group_->portOpened = false;
     }

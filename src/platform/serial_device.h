@@ -1,0 +1,84 @@
+#pragma once
+// One serial device opened by path, on termios and poll.
+//
+// Opening is exclusive twice over: an advisory flock, which holds even against root and against
+// a second opener in this process (the probe while a port is open), and TIOCEXCL, which keeps
+// other programs out. The descriptor is non-blocking; waiting is done with poll, which a
+// WakeEvent interrupts so that another thread can stop a waiting reader.
+// Modem-line ioctls that fail with ENOTTY or EINVAL (ptys, some adapters) mean the line has no
+// such signals; that is not an error.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct termios;
+
+struct LineSettings {
+    uint32_t baudRate = 9600;
+    uint8_t dataBits = 8; // 5 to 8
+    uint8_t parity = 0;   // 0 none, 1 odd, 2 even
+    uint8_t stopBits = 0; // 0 one, 2 two; 1 (one and a half) has no termios form
+    bool checkParity = false;
+    bool xonXoff = false;
+};
+
+// An eventfd that makes a waiting SerialDevice::waitForInput return.
+class WakeEvent {
+public:
+    WakeEvent() = default;
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+
+    bool create();
+    void release();
+    bool valid() const { return fd_ >= 0; }
+    void signal();
+    void clear();
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+class SerialDevice {
+public:
+    enum class Wait { Input, Woken, HungUp };
+
+    SerialDevice() = default;
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // 0, or the errno of the failure (EBUSY when another opener holds the device).
+    int open(const std::string& path);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // 0, or an errno (EINVAL for settings the line cannot take).
+    int configure(const LineSettings& settings);
+    // False only when the driver has the lines and refuses.
+    bool setModemLines(bool dtr, bool rts);
+    bool clearDtr();
+    // Discards what waits in both directions.
+    void purge();
+
+    // Bytes waiting in the input queue.
+    size_t waiting() const;
+    // Blocks until input, a wake-up or a hang-up (the device went away).
+    Wait waitForInput(const WakeEvent& wake) const;
+    // Bytes read, 0 when none, -1 on an error.
+    long read(uint8_t* buffer, size_t count);
+    // Bytes written before all went out, an error, or timeoutMs passed.
+    size_t write(const uint8_t* data, size_t count, int timeoutMs);
+
+private:
+    int fd_ = -1;
+};
+
+// Puts the settings into a termios record (raw mode); false for settings a line cannot take.
+bool applyLineSettings(termios& t, const LineSettings& settings);
+
+// What a failed open means to a user, for stderr or a status line.
+std::string describeOpenError(int error);

@@ -1,0 +1,112 @@
+#include "protocol/messages.h"
+#include "settings_page_fixture.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+using ReadBack = SettingsPageTest;
+using Strings = std::vector<std::string>;
+
+TEST_F(ReadBack, EchoOnQuietModemWaitsOutTheAttentionThenReadsListingAndAddress) {
+    modem.state().address = "0012-6F-A1B2C3";
+    modem.state().name = "Kitchen";
+    openAndReadBack();
+    EXPECT_EQ(commands(), (Strings{"AT", "ATI1", "ATB?"}));
+    // The echo "AT" (no OK from a quiet modem) arrives during tick 0; step 2 times out at tick
+    // 102 after 101 silent ticks and step 3 sends at 103. The address is asked for 21 ticks
+    // after the listing's last byte at the earliest.
+    EXPECT_EQ(tickOf(0), 0);
+    EXPECT_EQ(tickOf(1), 103);
+    EXPECT_GT(tickOf(2), tickOf(1) + 21);
+    EXPECT_EQ(localRead.name, L"Kitchen");
+    EXPECT_EQ(localRead.address, L"0012-6F-A1B2C3");
+    EXPECT_EQ(localWanted, localRead);
+    EXPECT_EQ(control<QLineEdit>(1008)->text(), "0012-6F-A1B2C3");
+    EXPECT_EQ(control<QLineEdit>(1009)->text(), "Kitchen");
+    EXPECT_TRUE(control<QRadioButton>(1015)->isChecked()) << "slave";
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ReadBack, EchoOffModemWithResultCodesAnswersAtOnce) {
+    modem.state().atE = 0;
+    modem.state().atQ = 0;
+    modem.state().address = "0012-6F-A1B2C3";
+    openAndReadBack();
+    EXPECT_EQ(commands(), (Strings{"AT", "ATI1", "ATB?"}));
+    EXPECT_LE(tickOf(1), 3) << "the OK ends step 2 at once";
+    EXPECT_EQ(localRead.atE, 0);
+    EXPECT_EQ(localRead.address, L"0012-6F-A1B2C3") << "first line taken without an echo";
+}
+
+TEST_F(ReadBack, ConnectedLookAppearsWithTheListing) {
+    pressPortOpen();
+    ASSERT_TRUE(runUntil([&] { return page->steps().step == 5; }));
+    EXPECT_TRUE(page->readBackDone());
+    EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenActive);
+    EXPECT_TRUE(control<QLineEdit>(1009)->isEnabled());
+    EXPECT_TRUE(page->portGroup().baudCombo()->isEnabled());
+    EXPECT_FALSE(page->portGroup().portCombo()->isEnabled());
+}
+
+TEST_F(ReadBack, ListingIsTriedTwiceThenThePortCloses) {
+    modem.faults().truncateListingAfter = 5;
+    pressPortOpen();
+    ASSERT_TRUE(runUntil([&] { return !page->portOpened(); }));
+    EXPECT_EQ(commands(), (Strings{"AT", "ATI1", "AT", "ATI1"}));
+    EXPECT_EQ(messages(), Strings{msg::kModemNotFound});
+    EXPECT_FALSE(page->readBackDone());
+    EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());
+    EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenAvailable);
+}
+
+TEST_F(ReadBack, SilentAddressReadFailsAndCloses) {
+    pressPortOpen();
+    ASSERT_TRUE(runUntil([&] { return page->steps().step == 5; }));
+    modem.faults().silent = true;
+    ASSERT_TRUE(runUntil([&] { return !page->portOpened(); }));
+    EXPECT_EQ(commands().back(), "ATB?");
+    EXPECT_EQ(messages(), Strings{msg::kModemFailed});
+}
+
+TEST_F(ReadBack, ProbeFindsTheModemAtAnotherSpeed) {
+    modem.state().atL = '3'; // 38400
+    openAndReadBack();
+    EXPECT_EQ(port->line().baud, 38400u);
+    EXPECT_EQ(page->portGroup().baudCombo()->currentText(), "38400");
+    EXPECT_EQ(localRead.atL, '3');
+    EXPECT_EQ(localRead.baudIndex, 5);
+}
+
+TEST_F(ReadBack, PortOpenDuringTheReadBackClosesThePort) {
+    pressPortOpen();
+    run(5);
+    pressPortOpen();
+    EXPECT_FALSE(page->portOpened());
+    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(probe->calls.size(), 1u);
+}
+
+TEST_F(ReadBack, LeavingTheTabClosesAndComingBackShowsTheLastValues) {
+    modem.state().atL = '1';
+    modem.state().atK = 1;
+    page->portGroup().stopTwo()->click(); // the probe varies the speed only
+    openAndReadBack();
+    page->closeAndReset();
+    page->hide();
+    EXPECT_FALSE(page->portOpened());
+    page->show();
+    EXPECT_EQ(page->portGroup().baudCombo()->currentText(), "9600");
+    EXPECT_TRUE(page->portGroup().stopTwo()->isChecked());
+    EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(1009)->isEnabled());
+}
+
+TEST_F(ReadBack, LongNameKeepsItsFirst31Characters) {
+    modem.state().name = std::string(31, 'n'); // the modem's own limit
+    openAndReadBack();
+    EXPECT_EQ(localRead.name, std::wstring(31, L'n'));
+}
+
+} // namespace
