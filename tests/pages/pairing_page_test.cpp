@@ -27,8 +27,8 @@ namespace {
 constexpr const char* kMasterAddress = "0012-6F-00A1B2";
 constexpr const char* kSlaveAddress = "0012-6F-00C3D4";
 constexpr int kSlavePortIndex = 1; // "COM4"; the master side keeps "COM3"
-constexpr int kPairingAvailable = 204;
-constexpr int kPairingUnavailable = 195;
+constexpr int kPairingAvailable = CDeviceParingDlg::kPairingAvailable;
+constexpr int kPairingUnavailable = CDeviceParingDlg::kPairingUnavailable;
 
 // One probe for both sides, as on the page: each port name leads to its own modem, and a port
 // that the page already holds open cannot be opened again.
@@ -537,6 +537,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
                     std::string(msg::kPairingFailed) + "\n" + msg::kMasterNotReadBack + "\n" +
                         msg::kSlaveNotReadBack},
+        // A carriage return would end the command early and make the rest a command of its own.
+        PairingCase{"NameWithACarriageReturnIsNotSent",
+                    factory,
+                    true,
+                    [](PairingPageTest&, CDeviceParingDlg& page, LossyPort&, LossyPort&) {
+                        page.slaveSide().nameEdit->setText("GARAGE\rATR0");
+                    },
+                    {"ATQ0", kSlaveBond, "ATQ1", "ATI1"},
+                    {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
+                    std::string(msg::kPairingFailed) + "\n" + msg::kSlaveNotTaken +
+                        msg::kSettingName},
         PairingCase{"LostSlaveBond",
                     factory,
                     true,
@@ -571,6 +582,18 @@ TEST_F(PairingPageTest, FactoryModemsEndBondedAndLinked) {
     EXPECT_EQ(slaveModem_->state().atR, 1);
     EXPECT_TRUE(masterModem_->linked());
     EXPECT_EQ(masterModem_->peer(), slaveModem_.get());
+}
+
+TEST_F(PairingPageTest, PairingIsUsableAgainOnlyAfterANewAddressRead) {
+    build(/*onAir=*/false); // unlinked, so both still answer afterwards
+    readBoth();
+    pair();
+    EXPECT_FALSE(pairing()->isEnabled());
+    tick(200);
+    EXPECT_FALSE(pairing()->isEnabled());
+    pressPortOpen(slave());
+    openAndRead(slave());
+    EXPECT_TRUE(pairing()->isEnabled());
 }
 
 struct CloseCase {

@@ -24,13 +24,8 @@ enum Id {
     kPairing = 1028,
 };
 
-// Looks of the Pairing button.
-constexpr int kPairingUnavailable = 195;
-constexpr int kPairingAvailable = 204;
-
 // atC shown as flow control Enabled on this page.
 constexpr uint8_t kFlowShownOn = 6;
-constexpr int kNameLimit = 31;
 
 struct Place {
     int id, x, y, w, h;
@@ -173,7 +168,7 @@ void CDeviceParingDlg::stopPairing() {
         return;
     }
     for (PairingSide* side : {&master_, &slave_}) {
-        if (side->steps.step >= 10) {
+        if (side->steps.step >= kStepProgram) {
             side->steps.step = 0;
         }
         if (side->portOpened()) {

@@ -21,6 +21,12 @@ class BitmapButton;
 class CDeviceParingDlg : public QWidget, public PortListener {
     Q_OBJECT
 public:
+    // Looks of the Pairing button.
+    static constexpr int kPairingUnavailable = 195;
+    static constexpr int kPairingAvailable = 204;
+    // The modem keeps names of up to 31 characters.
+    static constexpr int kNameLimit = 31;
+
     // The page owns both sides' ports and the probe they share; tests hand in doubles.
     explicit CDeviceParingDlg(QWidget* parent = nullptr,
                               std::unique_ptr<ModemPort> masterPort = makeSerialPort(),

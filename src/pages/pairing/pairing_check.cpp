@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kStepCheckSend = 40;
-constexpr uint8_t kStepCheckListing = 41;
-constexpr uint8_t kStepWatchLink = 42;
 constexpr int32_t kListingWait = 300;
 
 bool succeeded(CheckResult result) {

@@ -25,12 +25,9 @@ constexpr uint8_t kListingTries = 2;
 constexpr uint8_t kStepClose = 30;
 
 // Programming.
-constexpr uint8_t kStepProgram = 10;
-constexpr uint8_t kStepProgramEnd = 15;
 constexpr int32_t kPass = 20;
 constexpr int32_t kOkWaitLimit = 430;
 constexpr int32_t kFinalPause = 10;
-constexpr uint8_t kStepCheck = 40;
 
 // The slave side pauses longer after a command than the master side.
 int32_t quietPause(const PairingSide& side) {
@@ -40,16 +37,13 @@ int32_t entryPause(const PairingSide& side) {
     return side.isMaster() ? 30 : 50;
 }
 
-constexpr int kNameLimit = 31;
-constexpr int kPairingAvailable = 204;
-
 } // namespace
 
 void CDeviceParingDlg::portDataArrived() {
     for (PairingSide* side : {&master_, &slave_}) {
         StepState& s = side->steps;
         s.drain([&] {
-            if (s.step == kStepCheck + 1) {
+            if (s.step == kStepCheckListing) {
                 s.ruleListing();
             } else {
                 s.applySharedRule(side->read.atE == 1);
@@ -62,7 +56,7 @@ void CDeviceParingDlg::tickSide(PairingSide& side) {
     const uint8_t step = side.steps.step;
     if (step >= kStepProgram && step <= kStepProgramEnd) {
         programStep(side);
-    } else if (step >= kStepCheck) {
+    } else if (step >= kStepCheckSend) {
         checkStep(side);
     } else {
         readBackStep(side);

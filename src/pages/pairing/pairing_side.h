@@ -15,6 +15,13 @@
 
 class QLineEdit;
 
+// Steps of a side's sequence beyond the read-back's 1-7 and 30: programming, then the check.
+inline constexpr uint8_t kStepProgram = 10;
+inline constexpr uint8_t kStepProgramEnd = 15;
+inline constexpr uint8_t kStepCheckSend = 40;
+inline constexpr uint8_t kStepCheckListing = 41;
+inline constexpr uint8_t kStepWatchLink = 42; // the slave side, while the master is checked
+
 // How a modem came out of the check that follows pairing.
 enum class CheckResult {
     Pending,
