@@ -257,6 +257,21 @@ TEST_F(PairingPageTest, EachSideReadsItsModemAndPairingWaitsForBoth) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(PairingPageTest, PairingWaitsForBothAddresses) {
+    masterConfig_.latency = sim::ms(600); // its address comes late
+    slaveConfig_.state.atE = 0;           // a quick read: "OK" to "AT" at once
+    slaveConfig_.state.atQ = 0;
+    build();
+    pressPortOpen(master());
+    ASSERT_TRUE(tickUntil([&] { return master().steps.step == 7; }));
+    pressPortOpen(slave());
+    ASSERT_TRUE(tickUntil([&] { return readBack(slave()); }));
+    ASSERT_EQ(master().steps.step, 7);
+    EXPECT_FALSE(pairing()->isEnabled()) << "the master's address is still to come";
+    ASSERT_TRUE(tickUntil([&] { return readBack(master()); }));
+    EXPECT_TRUE(pairing()->isEnabled());
+}
+
 TEST_F(PairingPageTest, PortOpenDuringAReadBackClosesThatSideAndGreysPairing) {
     build();
     readBoth();

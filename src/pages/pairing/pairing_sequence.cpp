@@ -37,6 +37,11 @@ int32_t entryPause(const PairingSide& side) {
     return side.isMaster() ? 30 : 50;
 }
 
+// Listing and address read, nothing running.
+bool fullyRead(const PairingSide& side) {
+    return side.readBackDone && side.steps.step == 0;
+}
+
 } // namespace
 
 void CDeviceParingDlg::portDataArrived() {
@@ -147,17 +152,18 @@ void CDeviceParingDlg::addressArrived(PairingSide& side) {
     side.steps.parseAddressReply(side.read);
     side.wanted.address = side.read.address;
     side.addressEdit->setText(QString::fromStdWString(side.read.address));
-    if (master_.readBackDone && slave_.readBackDone) {
+    side.steps.step = 0;
+    // Both addresses are needed: each becomes the other modem's bond address.
+    if (fullyRead(master_) && fullyRead(slave_)) {
         pairingButton_->setLook(kPairingAvailable);
         pairingButton_->setEnabled(true);
     }
-    side.steps.step = 0;
 }
 
 // Programming ----------------------------------------------------------------------------------
 
 void CDeviceParingDlg::startPairing() {
-    if (!pairingButton_->isEnabled() || busy_) {
+    if (!pairingButton_->isEnabled() || busy_ || !fullyRead(master_) || !fullyRead(slave_)) {
         return;
     }
     masterWanted.name = master_.nameEdit->text().toStdWString();
