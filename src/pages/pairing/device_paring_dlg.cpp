@@ -168,7 +168,7 @@ void CDeviceParingDlg::stopPairing() {
         return;
     }
     for (PairingSide* side : {&master_, &slave_}) {
-        if (side->steps.step >= kStepProgram) {
+        if (side->inPairing()) {
             side->steps.step = 0;
         }
         if (side->portOpened()) {
@@ -176,10 +176,6 @@ void CDeviceParingDlg::stopPairing() {
         }
     }
     setBusy(false);
-}
-
-PairingSide& CDeviceParingDlg::otherSide(const PairingSide& side) {
-    return side.isMaster() ? slave_ : master_;
 }
 
 void CDeviceParingDlg::greyPairing() {

@@ -69,7 +69,6 @@ private:
     void greyPairing();
     void setBusy(bool busy);
     void stopPairing();
-    PairingSide& otherSide(const PairingSide& side);
 
     // pairing_sequence.cpp
     void tickSide(PairingSide& side);

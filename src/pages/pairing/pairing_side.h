@@ -39,6 +39,11 @@ struct PairingSide {
 
     bool isMaster() const { return role == PairingRole::Master; }
     bool portOpened() const { return group->portOpened; }
+    // Programming, checking, or watching for the master's link.
+    bool inPairing() const {
+        return (steps.step >= kStepProgram && steps.step <= kStepProgramEnd) ||
+               steps.step >= kStepCheckSend;
+    }
     ListingVariant listingVariant() const {
         return isMaster() ? ListingVariant::MasterSide : ListingVariant::Standard;
     }
