@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
-          clang-format xvfb xauth)
+          clang-format xvfb xauth xdg-utils)
 
 missing=()
 for p in "${packages[@]}"; do

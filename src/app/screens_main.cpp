@@ -1,7 +1,8 @@
 // vantorell-screens [folder]: renders what the user sees (the main window on each tab, each
-// page on its own, the notice, the About box, the icon) offscreen to PNG files, by default in
-// the build folder's "screens". The port lists show two sample ports, COM3 and COM4, linked in
-// a temporary ports folder, so the pictures do not depend on the machine.
+// page on its own, the notice, the About box, the Advanced Settings dialog, the icon) offscreen
+// to PNG files, by default in the build folder's "screens". The port lists show two sample
+// ports, COM3 and COM4, linked in a temporary ports folder, so the pictures do not depend on the
+// machine.
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
@@ -10,6 +11,7 @@
 #include "app/vantorell_dlg.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
+#include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 
 #include <QApplication>
@@ -104,6 +106,10 @@ int main(int argc, char** argv) {
     {
         CAboutDlg about;
         shots.save(about, QStringLiteral("about"));
+    }
+    {
+        CAdvancedDlg advanced;
+        shots.save(advanced, QStringLiteral("advanced"));
     }
     shots.save(appIconPixmap(256), QStringLiteral("icon"));
     return shots.failures() == 0 ? 0 : 1;

@@ -9,9 +9,14 @@
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
+#include "pages/settings/settings_file.h"
 #include "platform/device_watch.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "protocol/messages.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -22,6 +27,13 @@
 namespace {
 
 constexpr QRect kTabControlPlace{5, 1, 924, 648};
+
+const QString kSettingsFileFilter =
+    QStringLiteral("Vantorell Configuration (*.vtl);;All Files (*.*)");
+const QString kSettingsFileSuffix = QStringLiteral("vtl");
+const QString kLoadInitialName = QStringLiteral(".vtl");
+const QString kUserManualFile = QStringLiteral("Vantorell_manual.pdf");
+const QString kConfigurationGuideFile = QStringLiteral("VANTORELL CONFIGURATION GUIDE.pdf");
 
 template <class Page>
 std::unique_ptr<Page> makePage(const std::function<std::unique_ptr<Page>(QWidget*)>& maker,
@@ -228,8 +240,39 @@ void CVantorellDlg::onAbout() {
     about.exec();
 }
 
-// Settings files and manuals: filled in with the settings-file commands.
-void CVantorellDlg::onSaveSettingsFile() {}
-void CVantorellDlg::onLoadSettingsFile() {}
-void CVantorellDlg::onUserManual() {}
-void CVantorellDlg::onConfigurationGuide() {}
+// The chosen path is kept even when the wrong tab refuses it, as a later command may use it.
+void CVantorellDlg::onSaveSettingsFile() {
+    const QString path = dialogs::getSaveFileName(this, QStringLiteral("Save Settings File"),
+                                                  kSettingsFileFilter, kSettingsFileSuffix);
+    if (path.isEmpty()) {
+        return;
+    }
+    settingsFilePath = path.toStdWString();
+    if (tabControl_->currentSelection() == kSettingsTab) {
+        settingsPage_->writeSettingsFile();
+    } else {
+        dialogs::showMessage(msg::kUseSettingsPage, this);
+    }
+}
+
+void CVantorellDlg::onLoadSettingsFile() {
+    const QString path = dialogs::getOpenFileName(this, QStringLiteral("Load Settings File"),
+                                                  kSettingsFileFilter, kLoadInitialName);
+    if (path.isEmpty()) {
+        return;
+    }
+    settingsFilePath = path.toStdWString();
+    if (tabControl_->currentSelection() == kSettingsTab) {
+        settingsPage_->readSettingsFile();
+    } else {
+        dialogs::showMessage(msg::kUseSettingsPage, this);
+    }
+}
+
+void CVantorellDlg::onUserManual() {
+    shell::openDocument(QDir(shell::programFolder()).filePath(kUserManualFile));
+}
+
+void CVantorellDlg::onConfigurationGuide() {
+    shell::openDocument(QDir(shell::programFolder()).filePath(kConfigurationGuideFile));
+}

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <deque>
 
 namespace dialogs {
@@ -11,6 +13,7 @@ namespace {
 bool captureOn = false;
 std::vector<Message> captured;
 std::deque<QString> nextFileNames;
+std::vector<FileRequest> fileRequests;
 
 QMessageBox::Icon toQt(Icon icon) {
     switch (icon) {
@@ -31,6 +34,13 @@ QString takeNextFileName() {
     return name;
 }
 
+QString run(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
+}
+
 } // namespace
 
 void showMessage(const QString& text, QWidget* parent, const QString& caption, Icon icon) {
@@ -43,31 +53,48 @@ void showMessage(const QString& text, QWidget* parent, const QString& caption, I
     box.exec();
 }
 
-QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) {
+void postMessage(const QString& text, QWidget* parent) {
     if (captureOn) {
+        captured.push_back({text, QApplication::applicationName(), Icon::None});
+        return;
+    }
+    QPointer<QWidget> owner(parent);
+    QTimer::singleShot(0, qApp, [text, owner] { showMessage(text, owner.data()); });
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& initialName) {
+    if (captureOn) {
+        fileRequests.push_back({false, caption, filter, {}, initialName});
         return takeNextFileName();
     }
-    return QFileDialog::getOpenFileName(parent, caption, {}, filter);
+    QFileDialog dialog(parent, caption, {}, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!initialName.isEmpty()) {
+        dialog.selectFile(initialName);
+    }
+    return run(dialog);
 }
 
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                         const QString& defaultSuffix) {
     if (captureOn) {
+        fileRequests.push_back({true, caption, filter, defaultSuffix, {}});
         return takeNextFileName();
     }
     QFileDialog dialog(parent, caption, {}, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().front();
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return run(dialog);
 }
 
 void setCapture(bool on) {
     captureOn = on;
     captured.clear();
     nextFileNames.clear();
+    fileRequests.clear();
 }
 
 bool capturing() {
@@ -82,6 +109,12 @@ std::vector<Message> takeMessages() {
 
 void setNextFileName(const QString& name) {
     nextFileNames.push_back(name);
+}
+
+std::vector<FileRequest> takeFileRequests() {
+    std::vector<FileRequest> out;
+    out.swap(fileRequests);
+    return out;
 }
 
 } // namespace dialogs

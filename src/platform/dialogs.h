@@ -23,8 +23,24 @@ struct Message {
 void showMessage(const QString& text, QWidget* parent = nullptr, const QString& caption = {},
                  Icon icon = Icon::None);
 
-// File dialogs; an empty result means the user cancelled.
-QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter);
+// What a file dialog was asked to show; tests read it back with takeFileRequests().
+struct FileRequest {
+    bool save = false;
+    QString caption;
+    QString filter;        // Qt's form: "Name (*.ext);;All Files (*.*)"
+    QString defaultSuffix; // save only, without the dot
+    QString initialName;   // open only: the text of the name box when the dialog opens
+};
+
+// The same box, shown once the current handler has returned. Sequence steps use it: a box
+// opened inside a timer's handler would hold that timer (Qt does not re-enter a timer), while
+// the steps that follow must go on under the open box.
+void postMessage(const QString& text, QWidget* parent);
+
+// File dialogs; an empty result means the user cancelled. The save dialog does not ask before
+// replacing an existing file.
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& initialName = {});
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                         const QString& defaultSuffix);
 
@@ -33,5 +49,6 @@ void setCapture(bool on);
 bool capturing();
 std::vector<Message> takeMessages();
 void setNextFileName(const QString& name); // answered by the next file dialog, "" = cancel
+std::vector<FileRequest> takeFileRequests();
 
 } // namespace dialogs

@@ -32,9 +32,16 @@ inline constexpr const char* kConnectModem = "CONNECT MODEM ...!";
 inline constexpr const char* kCurrentIsSlave =
     "Current Modem is Slave, Change to master and AUTO Connect disable when search device !";
 
+// Rows the connection page lists while its search changes the modem's role and auto-connect.
+inline constexpr const char* kSetMasterRow = "Set to the Master Mode. ";
+inline constexpr const char* kDisableAutoConnectRow = "Disable Auto-Connect.. ";
+
 inline constexpr const char* kPleasePortOpen = "Please. Port Open";
 inline constexpr const char* kUseSettingsPage = " Please use the Local Device Settings ";
 // Our own: the terminal sends at most 31 bytes.
 inline constexpr const char* kCommandTooLong = "Command too long: at most 31 bytes.";
+// Our own: a settings file that could not be written or read; nothing was changed.
+inline constexpr const char* kSettingsFileNotWritten = "The settings file could not be written.";
+inline constexpr const char* kSettingsFileNotRead = "The settings file could not be read.";
 
 } // namespace msg

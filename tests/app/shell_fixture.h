@@ -113,9 +113,9 @@ protected:
                 std::make_unique<PortRef>(slavePort_), std::make_unique<AnsweringProbe>());
         };
         makers.connection = [this](QWidget* tabControl) {
-            auto page = std::make_unique<CDeviceConnectDlg>(tabControl);
-            page->usePort(&connectionPort_);
-            return page;
+            return std::make_unique<CDeviceConnectDlg>(tabControl,
+                                                       std::make_unique<PortRef>(connectionPort_),
+                                                       std::make_unique<AnsweringProbe>());
         };
         window_ = std::make_unique<CVantorellDlg>(std::move(makers));
         new PageLogger(log_, window_->settingsPage(), "settings");

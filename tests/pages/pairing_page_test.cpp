@@ -34,7 +34,7 @@ constexpr int kPairingUnavailable = CDeviceParingDlg::kPairingUnavailable;
 // that the page already holds open cannot be opened again.
 class PairProbe : public ModemProbe {
 public:
-    void add(const std::string& portName, const sim::SimModem& modem, const ModemPort& heldBy) {
+    void add(const std::string& portName, sim::SimModem& modem, const ModemPort& heldBy) {
         ports_[portName] = {std::make_shared<SimProbe>(modem), &heldBy};
     }
     int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,

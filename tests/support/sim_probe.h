@@ -1,33 +1,36 @@
 #pragma once
-// A modem probe answered by a simulated modem: it "hears" the modem at a speed when the modem's
-// own line settings agree with what the probe would open the port with, trying the requested
-// speed and then the fallback rates as the real probe does.
+// A ModemProbe answered by a simulated modem, for page tests: the modem "answers" at a speed
+// when its serial settings agree with the ones asked for. Like the real probe it tries the
+// requested speed first, then the fallback rates fastest first; a silent or vanished modem is
+// not found. `forced` makes every probe return that result (-2: the port cannot be opened).
 
 #include "protocol/baud.h"
 #include "protocol/modem_probe.h"
 #include "sim/sim_modem.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class SimProbe : public ModemProbe {
 public:
-    explicit SimProbe(const sim::SimModem& modem) : modem_(&modem) {}
+    explicit SimProbe(sim::SimModem& modem) : modem_(&modem) {}
 
-    int probe(const std::string& portName, uint32_t baudRate, uint8_t /*byteSize*/,
-              uint8_t stopBits, uint8_t parity) override {
+    int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
+              uint8_t parity) override {
         calls.push_back({portName, baudRate, stopBits, parity});
-        if (cannotOpen) {
-            return kCannotOpen;
+        if (forced) {
+            return *forced;
         }
-        if (answers(baudRate, stopBits, parity)) {
+        if (answersAt(baudRate, stopBits, parity)) {
             return kFoundAtRequested;
         }
         for (size_t i = 0; i < kProbeRates.size(); ++i) {
-            if (answers(kProbeRates[i], stopBits, parity)) {
+            if (answersAt(kProbeRates[i], stopBits, parity)) {
                 return probeResultForRateIndex(static_cast<int>(i));
             }
         }
+        (void)byteSize; // the real probe always uses 8 data bits
         return kNotFound;
     }
 
@@ -37,19 +40,19 @@ public:
         uint8_t stopBits, parity;
     };
     std::vector<Call> calls;
-    bool cannotOpen = false;
+    std::optional<int> forced;
 
 private:
-    bool answers(uint32_t baudRate, uint8_t stopBitsCode, uint8_t parity) const {
-        if (modem_->gone() || modem_->config().faults.silent) {
+    bool answersAt(uint32_t baudRate, uint8_t stopBits, uint8_t parity) const {
+        if (modem_->gone() || modem_->faults().silent) {
             return false;
         }
         sim::LineSettings computer;
         computer.baud = baudRate;
-        computer.stopBits = stopBitsCode == 2 ? 2 : 1;
+        computer.stopBits = stopBits == 2 ? 2 : 1;
         computer.parity = parity;
-        return sim::lineAgrees(modem_->line(), computer);
+        return sim::lineAgrees(computer, modem_->line());
     }
 
-    const sim::SimModem* modem_;
+    sim::SimModem* modem_;
 };

@@ -3,46 +3,281 @@
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
-#include "protocol/modem_port.h"
+#include "platform/bitmap_button.h"
+#include "protocol/baud.h"
 #include "serial/port_list.h"
+#include "serial/port_settings_group.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QShowEvent>
+#include <QTimerEvent>
 
 namespace {
-constexpr int kPortCombo = 1048;
+
+constexpr int kTickMs = 10;
+
+enum Id {
+    kListFrame = 1017,
+    kResultList = 1001,
+    kSearch = 1030,
+    kCancel = 1031,
+    kConnect = 1032,
+};
+
+// Button looks: normal, grey (disabled), highlighted.
+struct Looks {
+    int normal, grey, highlighted;
+};
+constexpr Looks kSearchLooks{187, 189, 208};
+constexpr Looks kCancelLooks{223, 191, 190};
+constexpr Looks kConnectLooks{210, 193, 192};
+
+struct Place {
+    int id, x, y, w, h;
+};
+
+// Where every control sits over the page's 800 x 549 background.
+constexpr Place kLayout[] = {
+    {1048, 57, 135, 85, 123},        {1049, 173, 135, 71, 155},
+    {1050, 276, 135, 59, 71},        {1004, 56, 213, 14, 15},
+    {1005, 56, 236, 14, 15},         {1006, 234, 213, 14, 15},
+    {1007, 234, 236, 14, 15},        {1025, 259, 279, 77, 28},
+    {kListFrame, 428, 99, 320, 367}, {kResultList, 432, 103, 315, 360},
+    {kSearch, 374, 495, 133, 26},    {kCancel, 530, 495, 126, 26},
+    {kConnect, 675, 495, 91, 26},
+};
+
+template <class T>
+T* named(T* control, int id, const QString& accessibleName) {
+    control->setObjectName(QString::number(id));
+    control->setAccessibleName(accessibleName);
+    return control;
 }
 
-CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent)
-    : QWidget(parent), portCombo_(new QComboBox(this)) {
+} // namespace
+
+CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
+                                     std::unique_ptr<ModemProbe> probe)
+    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)), steps_(*port_) {
     setObjectName(QString::number(tmpl::kConnectionPage));
     resize(tmpl::kPageSize);
     setFont(pageFont());
+    createControls();
+    placeControls();
+    connectHandlers();
     swallowEnterAndEscape(this);
-    portCombo_->setObjectName(QString::number(kPortCombo));
-    portCombo_->setGeometry(57, 135, 85, portCombo_->sizeHint().height());
+
+    clearResults();
+    connectWanted.atM = 0;
+    connectWanted.atK = 0;
+    connectWanted.atC = 6; // shown as Enabled; flow control is never sent from this page
+    connectWanted.baudIndex = kDefaultBaudIndex;
+    sequenceTimer_.start(kTickMs, this);
 }
 
 CDeviceConnectDlg::~CDeviceConnectDlg() {
     shutdownPage();
 }
 
+void CDeviceConnectDlg::createControls() {
+    group_ = new PortSettingsGroup(
+        this, kConnectionPageGroup, connectWanted, connectRead, *port_, *probe_, *this,
+        {[this] { return readBackDone_ || steps_.step != 0 || portOpened(); },
+         [this] { closeAndReset(); },
+         [this] {
+             resultsReady_ = false;
+             readRetries_ = 0;
+             steps_.step = 1;
+             steps_.sequenceMode = kModeReadBack;
+         }});
+    listFrame_ = named(new QLabel(this), kListFrame, tr("Search Results Frame"));
+    list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    searchButton_ =
+        named(new BitmapButton(tr("Search Devices"), this), kSearch, tr("Search Devices"));
+    cancelButton_ =
+        named(new BitmapButton(tr("Cancel Search"), this), kCancel, tr("Cancel Search"));
+    connectButton_ = named(new BitmapButton(tr("Connect"), this), kConnect, tr("Connect"));
+}
+
+void CDeviceConnectDlg::placeControls() {
+    for (const Place& place : kLayout) {
+        if (auto* control = findChild<QWidget*>(QString::number(place.id))) {
+            const bool combo = qobject_cast<QComboBox*>(control) != nullptr;
+            control->setGeometry(place.x, place.y, place.w,
+                                 combo ? control->sizeHint().height() : place.h);
+        }
+    }
+    listFrame_->lower();
+    group_->openButton()->sizeToFace();
+}
+
+void CDeviceConnectDlg::connectHandlers() {
+    connect(searchButton_, &QPushButton::clicked, this, &CDeviceConnectDlg::searchDevices);
+    connect(cancelButton_, &QPushButton::clicked, this, &CDeviceConnectDlg::cancelSearch);
+    connect(connectButton_, &QPushButton::clicked, this, &CDeviceConnectDlg::connectToDevice);
+    // A click on the empty part of the list names no row and does nothing.
+    connect(list_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
+}
+
 void CDeviceConnectDlg::refreshPortList() {
-    ::refreshPortList(portCombo_);
+    ::refreshPortList(group_->portCombo());
 }
 
 bool CDeviceConnectDlg::portOpened() const {
-    return port_ != nullptr && port_->isOpen();
+    return group_->portOpened;
+}
+
+const std::wstring& CDeviceConnectDlg::deviceAddress(int number) const {
+    static const std::wstring none;
+    return number >= 1 && number <= inquiry::kMaxDevices
+               ? deviceAddresses_[static_cast<size_t>(number - 1)]
+               : none;
+}
+
+// Looks -----------------------------------------------------------------------------------
+
+void CDeviceConnectDlg::setLooks(int search, int cancel, int connect) {
+    searchButton_->setLook(search);
+    cancelButton_->setLook(cancel);
+    connectButton_->setLook(connect);
+}
+
+void CDeviceConnectDlg::setButtonsEnabled(bool search, bool cancel, bool connect) {
+    searchButton_->setEnabled(search);
+    cancelButton_->setEnabled(cancel);
+    connectButton_->setEnabled(connect);
+}
+
+void CDeviceConnectDlg::enablePortGroup(bool on) {
+    group_->setControlsEnabled(on);
+}
+
+void CDeviceConnectDlg::showIdleLook() {
+    setLooks(kSearchLooks.grey, kCancelLooks.grey, kConnectLooks.grey);
+    setButtonsEnabled(false, false, false);
+}
+
+void CDeviceConnectDlg::showReadyLook() {
+    group_->openButton()->setLook(kPortOpenActive);
+    searchButton_->setLook(kSearchLooks.normal);
+    cancelButton_->setLook(kCancelLooks.grey);
+    cancelButton_->setEnabled(false);
+    searchButton_->setEnabled(true);
+}
+
+void CDeviceConnectDlg::showSearchingLook() {
+    setLooks(kSearchLooks.highlighted, kCancelLooks.highlighted, kConnectLooks.grey);
+    setButtonsEnabled(false, true, false);
+}
+
+void CDeviceConnectDlg::showConnectingLook() {
+    setLooks(kSearchLooks.grey, kCancelLooks.grey, kConnectLooks.highlighted);
+    setButtonsEnabled(false, false, false);
+    update();
+}
+
+void CDeviceConnectDlg::showDeviceChosenLook() {
+    connectButton_->setLook(kConnectLooks.normal);
+    connectButton_->setEnabled(true);
+    update();
+}
+
+void CDeviceConnectDlg::showNoDeviceLook() {
+    setLooks(kSearchLooks.highlighted, kCancelLooks.grey, kConnectLooks.grey);
+    setButtonsEnabled(true, false, false);
+    update();
+}
+
+void CDeviceConnectDlg::clearResults() {
+    list_->clear();
+    resultCount_ = 0;
+    // The addresses go with their rows, so a new list never offers an old search's address.
+    deviceAddresses_.fill({});
+}
+
+void CDeviceConnectDlg::updateControls() {
+    group_->showSettings(1);
+}
+
+// Idle state -------------------------------------------------------------------------------
+
+void CDeviceConnectDlg::presentIdleState() {
+    list_->clear();
+    group_->openButton()->setLook(kPortOpenAvailable);
+    showIdleLook();
+    for (BitmapButton* button :
+         {group_->openButton(), searchButton_, cancelButton_, connectButton_}) {
+        button->sizeToFace();
+    }
+    group_->showValues(6);
+    enablePortGroup(true);
+    update();
 }
 
 void CDeviceConnectDlg::closeAndReset() {
-    if (portOpened()) {
+    if (port_->isOpen()) {
         port_->close();
     }
-    portCombo_->setEnabled(true);
+    readBackDone_ = false;
+    group_->portOpened = false;
+    steps_.step = 0;
+    // A closed port offers nothing to choose, and a connect cut short keeps no wait cursor.
+    resultsReady_ = false;
+    setBusy(false);
+    enablePortGroup(true);
+    showIdleLook();
+    group_->openButton()->setLook(kPortOpenAvailable);
+    list_->setEnabled(true);
+    update();
 }
 
 void CDeviceConnectDlg::shutdownPage() {
-    if (portOpened()) {
+    if (port_->isOpen()) {
         port_->close();
+        group_->portOpened = false;
+    }
+    stopSequenceTimer();
+}
+
+void CDeviceConnectDlg::stopSequenceTimer() {
+    sequenceTimer_.stop();
+}
+
+void CDeviceConnectDlg::setBusy(bool busy) {
+    busy_ = busy;
+    if (busy) {
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+// The main window shows and hides the page on tab changes; the window system's own mapping
+// changes (minimising) are not tab changes and must not reset a running sequence's looks.
+void CDeviceConnectDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
+}
+
+void CDeviceConnectDlg::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
+}
+
+void CDeviceConnectDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == sequenceTimer_.timerId()) {
+        tick();
+    } else {
+        QWidget::timerEvent(event);
     }
 }

@@ -1,27 +1,128 @@
 #pragma once
-// The "Device Connection" page (template 137), the third tab of the main window.
+// The "Device Connection" page (template 137), the third tab of the main window: opens one
+// modem's port, reads its settings back, makes it search for nearby devices, lists what it
+// reports, and has it connect to the device the user picks. The widgets and their looks live
+// in device_connect_dlg.cpp; the command sequences (read-back, search, cancel, connect) in
+// connect_sequence.cpp.
 
+#include "pages/connection/inquiry_line.h"
+#include "protocol/modem_port.h"
+#include "protocol/modem_probe.h"
+#include "protocol/step_state.h"
+#include "serial/serial_factory.h"
+
+#include <QBasicTimer>
 #include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
-class ModemPort;
-class QComboBox;
+class BitmapButton;
+class PortSettingsGroup;
+class QLabel;
+class QListWidget;
 
-class CDeviceConnectDlg : public QWidget {
+class CDeviceConnectDlg : public QWidget, public PortListener {
     Q_OBJECT
 public:
-    explicit CDeviceConnectDlg(QWidget* parent = nullptr);
+    // sequenceMode values.
+    static constexpr uint8_t kModeNone = 0;
+    static constexpr uint8_t kModeReadBack = 2;
+    static constexpr uint8_t kModeAddressRead = 13;
+    static constexpr uint8_t kModeDeviceSearch = 17;
+    static constexpr uint8_t kModeSearchEnd = 18;
+
+    // The page owns its serial port and probe; tests hand in doubles.
+    explicit CDeviceConnectDlg(QWidget* parent = nullptr,
+                               std::unique_ptr<ModemPort> port = makeSerialPort(),
+                               std::unique_ptr<ModemProbe> probe = makeModemProbe());
     ~CDeviceConnectDlg() override;
 
     // What the main window calls.
     void refreshPortList();
     void closeAndReset();
     void shutdownPage();
-
-    // The page's serial port; not owned. Tests hand in a double.
-    void usePort(ModemPort* port) { port_ = port; }
     bool portOpened() const;
 
+    // Sequence timer tick (every 10 ms) and the port's data notification.
+    void tick();
+    void portDataArrived() override;
+    // Tests drive tick() themselves.
+    void stopSequenceTimer();
+
+    // Command buttons and the result list.
+    void searchDevices();
+    void cancelSearch();
+    void connectToDevice();
+    void rowClicked(int row);
+
+    void enablePortGroup(bool on);
+    void showIdleLook();
+    void showReadyLook();
+    void showSearchingLook();
+    void showConnectingLook();
+    void showDeviceChosenLook();
+    void showNoDeviceLook();
+    void clearResults();
+    void updateControls();
+
+    PortSettingsGroup& portGroup() const { return *group_; }
+    QListWidget* resultList() const { return list_; }
+    StepState& steps() { return steps_; }
+    bool readBackDone() const { return readBackDone_; }
+    bool busy() const { return busy_; }
+    bool resultsReady() const { return resultsReady_; }
+    int resultCount() const { return resultCount_; }
+    int deviceNumber() const { return deviceNumber_; }
+    // Address of result 1 ... 8, 12 hexadecimal digits; empty when its line held none.
+    const std::wstring& deviceAddress(int number) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
 private:
-    QComboBox* portCombo_;
-    ModemPort* port_ = nullptr;
+    void createControls();
+    void placeControls();
+    void connectHandlers();
+    void presentIdleState();
+    void setBusy(bool busy);
+    void setLooks(int search, int cancel, int connect);
+    void setButtonsEnabled(bool search, bool cancel, bool connect);
+
+    // connect_sequence.cpp
+    void readBackStep();
+    void searchStep();
+    void connectStep();
+    void listingArrived();
+    void listingTimedOut();
+    void addressArrived();
+    std::optional<std::wstring> prepareSearchEntry(uint8_t index);
+    std::optional<std::wstring> prepareConnectEntry(uint8_t index);
+    void endConnectWalk();
+    void inquiryRule();
+    void addResultRow(std::string_view line, int n);
+
+    std::unique_ptr<ModemPort> port_;
+    std::unique_ptr<ModemProbe> probe_;
+    StepState steps_;
+    QBasicTimer sequenceTimer_;
+    PortSettingsGroup* group_ = nullptr;
+
+    QLabel* listFrame_ = nullptr;
+    QListWidget* list_ = nullptr;
+    BitmapButton* searchButton_ = nullptr;
+    BitmapButton* cancelButton_ = nullptr;
+    BitmapButton* connectButton_ = nullptr;
+
+    uint8_t readRetries_ = 0;
+    bool readBackDone_ = false;
+    bool busy_ = false;
+    bool resultsReady_ = false;
+    int resultCount_ = 0;
+    int deviceNumber_ = 0;
+    std::array<std::wstring, inquiry::kMaxDevices> deviceAddresses_;
 };

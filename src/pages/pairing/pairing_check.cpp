@@ -84,7 +84,7 @@ void CDeviceParingDlg::finishIfChecked() {
     }
     update();
     const bool ok = succeeded(master_.check) && succeeded(slave_.check);
-    dialogs::showMessage(ok ? QString::fromLatin1(msg::kPairingOk) : checkReport(), this);
+    dialogs::postMessage(ok ? QString::fromLatin1(msg::kPairingOk) : checkReport(), this);
 }
 
 QString CDeviceParingDlg::checkReport() const {

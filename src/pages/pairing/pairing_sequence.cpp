@@ -115,7 +115,7 @@ void CDeviceParingDlg::readBackStep(PairingSide& side) {
             s.tickCount = 0;
             s.step = kStepClose;
             if (side.isMaster()) {
-                dialogs::showMessage(msg::kMasterFailed, this);
+                dialogs::postMessage(msg::kMasterFailed, this);
             }
             break;
         case StepState::Wait::Pending: break;
@@ -135,7 +135,7 @@ void CDeviceParingDlg::listingTimedOut(PairingSide& side) {
     side.readRetries = 0;
     side.steps.step = kStepClose;
     update();
-    dialogs::showMessage(side.isMaster() ? msg::kMasterNotFound : msg::kSlaveNotFound, this);
+    dialogs::postMessage(side.isMaster() ? msg::kMasterNotFound : msg::kSlaveNotFound, this);
 }
 
 void CDeviceParingDlg::listingArrived(PairingSide& side) {

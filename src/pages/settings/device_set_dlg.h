@@ -2,7 +2,8 @@
 // The "Local Device Settings" page (template 130), the first tab of the main window: opens one
 // modem's port, reads its settings back, shows them, and writes changes, factory values and
 // raw terminal commands to it. The widgets live in device_set_dlg.cpp; the command sequences
-// (read-back, save, terminal) in settings_sequence.cpp.
+// (read-back, save, terminal) in settings_sequence.cpp; the settings file and the Advanced
+// Settings dialog in settings_page_tools.cpp.
 
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
@@ -41,6 +42,10 @@ public:
     void refreshPortList();
     void closeAndReset();
     void shutdownPage();
+    // File menu, with the path in settingsFilePath: writes localWanted to it, or reads it into
+    // localWanted and shows what was read. Says so when the file cannot be written or read.
+    void writeSettingsFile();
+    void readSettingsFile();
 
     // Sequence timer tick (every 10 ms) and the port's data notification.
     void tick();

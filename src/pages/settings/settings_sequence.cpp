@@ -104,7 +104,7 @@ void CDeviceSetDlg::readBackStep() {
         case StepState::Wait::TimedOut:
             s.tickCount = 0;
             s.step = kStepClose;
-            dialogs::showMessage(msg::kModemFailed, this);
+            dialogs::postMessage(msg::kModemFailed, this);
             break;
         case StepState::Wait::Pending: break;
         }
@@ -143,7 +143,7 @@ void CDeviceSetDlg::listingTimedOut() {
     }
     readRetries_ = 0;
     steps_.step = kStepClose;
-    dialogs::showMessage(msg::kModemNotFound, this);
+    dialogs::postMessage(msg::kModemNotFound, this);
 }
 
 void CDeviceSetDlg::addressArrived() {
@@ -278,7 +278,7 @@ void CDeviceSetDlg::endWithReopenMessage() {
                        : reopenReason_ == kReopenStopBits ? msg::kStopBitChanged
                                                           : msg::kParityChanged;
     reopenReason_ = 0;
-    dialogs::showMessage(text, this);
+    dialogs::postMessage(text, this);
 }
 
 // Terminal ------------------------------------------------------------------------------------
@@ -315,8 +315,4 @@ void CDeviceSetDlg::appendLog() {
     cursor.insertText(text);
     log_->setTextCursor(cursor);
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
-}
-
-void CDeviceSetDlg::openAdvancedSettings() {
-    // The Advanced Settings dialog arrives with the settings-file work.
 }

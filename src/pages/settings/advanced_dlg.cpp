@@ -1,0 +1,130 @@
+#include "pages/settings/advanced_dlg.h"
+
+#include "app/dialog_font.h"
+#include "app/dialog_keys.h"
+#include "app/dialog_templates.h"
+#include "platform/bitmap_button.h"
+
+#include <QCheckBox>
+#include <QPainter>
+
+namespace {
+
+constexpr int kOkLook = 197;
+constexpr int kCancelLook = 198;
+
+struct Switch {
+    int id;
+    const char* caption;
+    uint8_t ModemSettings::*field;
+    // Auto-connect and command responses are "on" at 0.
+    bool onAtZero;
+    QRect place;
+};
+
+constexpr std::array<Switch, 5> kSwitches{{
+    {CAdvancedDlg::kAutoConnect, "Auto-Connect", &ModemSettings::atO, true, {49, 112, 14, 18}},
+    {CAdvancedDlg::kEcho, "Echo Mode", &ModemSettings::atE, false, {190, 112, 14, 18}},
+    {CAdvancedDlg::kCommandResponse,
+     "Command Response",
+     &ModemSettings::atQ,
+     true,
+     {323, 112, 14, 18}},
+    {CAdvancedDlg::kEscape, "Escape Mode", &ModemSettings::atX, false, {49, 150, 14, 18}},
+    {CAdvancedDlg::kSleep, "Sleep Mode", &ModemSettings::atG, false, {190, 150, 14, 18}},
+}};
+
+constexpr QRect kOkPlace{274, 221, 87, 26};
+constexpr QRect kCancelPlace{371, 221, 87, 26};
+
+bool checkedFor(const Switch& s, uint8_t value) {
+    return s.onAtZero ? value == 0 : value != 0;
+}
+
+uint8_t valueFor(const Switch& s, bool checked) {
+    return static_cast<uint8_t>(s.onAtZero ? !checked : checked);
+}
+
+} // namespace
+
+CAdvancedDlg::CAdvancedDlg(QWidget* parent, ModemSettings& wanted)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      wanted_(wanted) {
+    setObjectName(QString::number(tmpl::kAdvanced));
+    setWindowTitle(QStringLiteral("Advanced Settings"));
+    setFixedSize(tmpl::kAdvancedClient);
+    setFont(pageFont());
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    swallowEnterAndEscape(this);
+    createControls();
+    loadChecks();
+}
+
+CAdvancedDlg::~CAdvancedDlg() = default;
+
+void CAdvancedDlg::createControls() {
+    for (size_t i = 0; i < kSwitches.size(); ++i) {
+        const Switch& s = kSwitches[i];
+        auto* box = new QCheckBox(this);
+        box->setObjectName(QString::number(s.id));
+        box->setAccessibleName(QString::fromLatin1(s.caption));
+        box->setGeometry(s.place);
+        connect(box, &QCheckBox::clicked, this, &CAdvancedDlg::pullChecks);
+        boxes_[i] = box;
+    }
+    ok_ = new BitmapButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("1"));
+    ok_->setGeometry(kOkPlace);
+    ok_->setLook(kOkLook);
+    ok_->sizeToFace();
+    cancel_ = new BitmapButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("2"));
+    cancel_->setGeometry(kCancelPlace);
+    cancel_->setLook(kCancelLook);
+    cancel_->sizeToFace();
+    connect(ok_, &QPushButton::clicked, this, &CAdvancedDlg::accept);
+    connect(cancel_, &QPushButton::clicked, this, &CAdvancedDlg::reject);
+}
+
+// A slave cannot connect on its own: its Auto-Connect box shows the value but is not offered.
+void CAdvancedDlg::loadChecks() {
+    for (size_t i = 0; i < kSwitches.size(); ++i) {
+        checks_[i] = checkedFor(kSwitches[i], wanted_.*kSwitches[i].field) ? 1 : 0;
+        boxes_[i]->setChecked(checks_[i] != 0);
+    }
+    boxes_[0]->setEnabled(wanted_.atR == 0);
+}
+
+void CAdvancedDlg::pullChecks() {
+    for (size_t i = 0; i < kSwitches.size(); ++i) {
+        checks_[i] = boxes_[i]->isChecked() ? 1 : 0;
+    }
+}
+
+void CAdvancedDlg::accept() {
+    pullChecks();
+    for (size_t i = 0; i < kSwitches.size(); ++i) {
+        wanted_.*kSwitches[i].field = valueFor(kSwitches[i], checks_[i] != 0);
+    }
+    QDialog::accept();
+}
+
+// Stand-in captions until the dialog has its drawn background.
+void CAdvancedDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(64, 64, 64));
+    for (const Switch& s : kSwitches) {
+        p.drawText(QRect(s.place.right() + 7, s.place.top(), 120, s.place.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(s.caption));
+    }
+    QFont title = font();
+    title.setBold(true);
+    p.setFont(title);
+    p.drawText(QRect(49, 60, 300, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Advanced Settings"));
+}

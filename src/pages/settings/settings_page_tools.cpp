@@ -1,0 +1,32 @@
+// The page's settings file commands and its Advanced Settings dialog. Neither talks to the
+// modem: they change localWanted, which the next Save Setting writes.
+
+#include "pages/settings/advanced_dlg.h"
+#include "pages/settings/device_set_dlg.h"
+#include "pages/settings/settings_file.h"
+#include "platform/dialogs.h"
+#include "platform/profile.h"
+#include "protocol/messages.h"
+
+// Only localWanted is written: names typed but not yet saved to the modem stay out of the file.
+void CDeviceSetDlg::writeSettingsFile() {
+    if (!::writeSettingsFile(settingsFilePath, localWanted)) {
+        dialogs::showMessage(msg::kSettingsFileNotWritten, this);
+    }
+}
+
+// A file that is not there loads as the keys' defaults; one that is there but cannot be read
+// changes nothing, so the values on the page are not lost to defaults.
+void CDeviceSetDlg::readSettingsFile() {
+    if (!profile::Document::load(settingsFilePath).ok()) {
+        dialogs::showMessage(msg::kSettingsFileNotRead, this);
+        return;
+    }
+    ::readSettingsFile(settingsFilePath, localWanted);
+    updateControls();
+}
+
+void CDeviceSetDlg::openAdvancedSettings() {
+    CAdvancedDlg dialog(this);
+    dialog.exec();
+}

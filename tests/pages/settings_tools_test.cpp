@@ -1,0 +1,147 @@
+// The settings page's file commands and its Advanced Settings dialog, against the simulated
+// modem in virtual ticks.
+
+#include "pages/settings/advanced_dlg.h"
+#include "pages/settings/settings_file.h"
+#include "protocol/messages.h"
+#include "settings_page_fixture.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <fstream>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class Tools : public SettingsPageTest {
+protected:
+    ~Tools() override { settingsFilePath.clear(); }
+
+    void connect() {
+        openAndReadBack();
+        port->clearWrites();
+        messages();
+    }
+    void saveAndFinish() {
+        page->saveSetting();
+        ASSERT_TRUE(runToIdle());
+    }
+    // Checks or unchecks a box of the Advanced Settings dialog and closes it with OK.
+    void setSwitch(int id, bool checked) {
+        CAdvancedDlg dialog(page.get());
+        auto* box = dialog.findChild<QCheckBox*>(QString::number(id));
+        if (box->isChecked() != checked) {
+            box->click();
+        }
+        dialog.findChild<QPushButton*>("1")->click();
+    }
+    void put(const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+        settingsFilePath = file.wstring();
+    }
+
+    TempDir dir;
+    std::filesystem::path file = dir.path() / "modem.vtl";
+};
+
+TEST_F(Tools, SleepModeIsSentAsAtG60AndAtG0) {
+    connect();
+    setSwitch(CAdvancedDlg::kSleep, true);
+    EXPECT_TRUE(port->writes().empty()) << "the dialog does not talk to the modem";
+    saveAndFinish();
+    EXPECT_EQ(commands(), (Strings{"ATQ0", "ATG=60", "ATQ1", "ATI1"}));
+    EXPECT_EQ(modem.state().atG, 60);
+
+    port->clearWrites();
+    setSwitch(CAdvancedDlg::kSleep, false);
+    saveAndFinish();
+    EXPECT_EQ(commands(), (Strings{"ATQ0", "ATG=0", "ATQ1", "ATI1"}));
+    EXPECT_EQ(modem.state().atG, 0);
+}
+
+TEST_F(Tools, AdvancedSettingsButtonRunsTheDialogModally) {
+    connect();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        dialog->findChild<QCheckBox*>(QString::number(CAdvancedDlg::kEcho))->click();
+        dialog->findChild<QPushButton*>("1")->click();
+    });
+    control<QPushButton>(1041)->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(localWanted.atE, 0) << "echo was on";
+}
+
+TEST_F(Tools, LoadShowsTheFileButNotThePortOrAddress) {
+    connect();
+    const QString portShown = page->portGroup().portCombo()->currentText();
+    const QString addressShown = control<QLineEdit>(1008)->text();
+    put("[INFORMATION]\r\nDEVICE NAME=Garage\r\nDEVICE ADDRESS=0012-6F-000001\r\n"
+        "DEVICE PIN CODE=1234\r\nDEVICE REMOTE BOND ADDRESS=0012-6F-A1B2C3\r\n"
+        "[PORT]\r\nBAUD RATE=3\r\nBAUD RATE CHR=53\r\nSTOP BIT=1\r\nPARITY=2\r\n"
+        "[MODEM SETTING]\r\nATC=0\r\nATH=0\r\nATR=0\r\n");
+    page->readSettingsFile();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(control<QLineEdit>(1009)->text(), "Garage");
+    EXPECT_EQ(control<QLineEdit>(1010)->text(), "1234");
+    EXPECT_EQ(control<QLineEdit>(1011)->text(), "0012-6F-A1B2C3");
+    EXPECT_EQ(page->portGroup().baudCombo()->currentIndex(), 3);
+    EXPECT_EQ(page->portGroup().parityCombo()->currentIndex(), 2);
+    EXPECT_TRUE(control<QRadioButton>(1007)->isChecked()) << "two stop bits";
+    EXPECT_TRUE(control<QRadioButton>(1005)->isChecked()) << "flow control disabled";
+    EXPECT_TRUE(control<QRadioButton>(1012)->isChecked()) << "non discoverable";
+    EXPECT_TRUE(control<QRadioButton>(1014)->isChecked()) << "master";
+    EXPECT_EQ(page->portGroup().portCombo()->currentText(), portShown);
+    EXPECT_EQ(control<QLineEdit>(1008)->text(), addressShown);
+    EXPECT_EQ(localWanted.address, L"0012-6F-000001");
+    EXPECT_EQ(localWanted.atL, '5') << "baud code loaded as written, apart from the index";
+    EXPECT_TRUE(port->writes().empty()) << "loading does not talk to the modem";
+}
+
+TEST_F(Tools, SaveWritesTheModemsValuesNotUnsavedTyping) {
+    modem.state().address = "0012-6F-3A4B5C";
+    connect();
+    control<QLineEdit>(1009)->setText("Typed");
+    settingsFilePath = file.wstring();
+    page->writeSettingsFile();
+    EXPECT_TRUE(messages().empty());
+    ModemSettings loaded;
+    readSettingsFile(file.wstring(), loaded);
+    EXPECT_EQ(loaded.name, L"VANTORELL");
+    EXPECT_EQ(loaded.address, L"0012-6F-3A4B5C");
+}
+
+TEST_F(Tools, FileThatCannotBeWrittenOrReadIsReportedAndChangesNothing) {
+    connect();
+    const ModemSettings before = localWanted;
+    settingsFilePath = (dir.path() / "no such folder" / "modem.vtl").wstring();
+    page->writeSettingsFile();
+    EXPECT_EQ(messages(), Strings{msg::kSettingsFileNotWritten});
+
+    settingsFilePath = dir.path().wstring(); // a folder: there, but not a readable file
+    page->readSettingsFile();
+    EXPECT_EQ(messages(), Strings{msg::kSettingsFileNotRead});
+    EXPECT_EQ(localWanted, before);
+    EXPECT_EQ(control<QLineEdit>(1009)->text(), "VANTORELL");
+}
+
+TEST_F(Tools, MissingFileLoadsTheKeyDefaults) {
+    connect();
+    settingsFilePath = (dir.path() / "absent.vtl").wstring();
+    localWanted.name = L"Other";
+    page->readSettingsFile();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(localWanted.name, L"VANTORELL");
+    EXPECT_EQ(localWanted.atR, 0) << "a missing role reads as master";
+    EXPECT_TRUE(control<QRadioButton>(1014)->isChecked());
+}
+
+} // namespace
