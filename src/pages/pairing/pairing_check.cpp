@@ -13,9 +13,6 @@
 #include "protocol/messages.h"
 
 namespace {
-
-constexpr int32_t kListingWait = 300;
-
 bool succeeded(CheckResult result) {
     return result == CheckResult::Took || result == CheckResult::Linked;
 }
@@ -40,7 +37,7 @@ void CDeviceParingDlg::checkStep(PairingSide& side) {
         }
         break;
     case kStepCheckListing:
-        switch (s.waitStep(kListingWait)) {
+        switch (s.waitStep(StepState::kListingWait)) {
         case StepState::Wait::Done: checkListingArrived(side); break;
         case StepState::Wait::TimedOut: endCheck(side, CheckResult::Unreadable); break;
         case StepState::Wait::Pending: break;

@@ -17,10 +17,6 @@
 namespace {
 
 // Read-back.
-constexpr int32_t kAttentionWait = 100;
-constexpr int32_t kListingWait = 300;
-constexpr int32_t kAddressPause = 20;
-constexpr int32_t kAddressWait = 100;
 constexpr uint8_t kListingTries = 2;
 constexpr uint8_t kStepClose = 30;
 
@@ -72,62 +68,26 @@ void CDeviceParingDlg::tickSide(PairingSide& side) {
 // Read-back ------------------------------------------------------------------------------------
 
 void CDeviceParingDlg::readBackStep(PairingSide& side) {
-    StepState& s = side.steps;
-    switch (s.step) {
-    case 1:
-        s.tickCount = 0;
-        s.sendCommand(at::kAttention);
-        s.step = 2;
-        break;
-    case 2:
-        if (s.waitStep(kAttentionWait) != StepState::Wait::Pending) {
-            s.step = 3; // the listing is asked for even without an "OK"
+    switch (side.steps.readBackStep(std::nullopt)) {
+    case StepState::ReadBack::ListingArrived: listingArrived(side); break;
+    case StepState::ReadBack::ListingTimedOut: listingTimedOut(side); break;
+    case StepState::ReadBack::AddressArrived: addressArrived(side); break;
+    case StepState::ReadBack::AddressTimedOut:
+        side.steps.step = kStepClose;
+        if (side.isMaster()) {
+            dialogs::postMessage(msg::kMasterFailed, this);
         }
         break;
-    case 3:
-        s.tickCount = 0;
-        s.lineCount = 0;
-        s.sendCommand(at::kListSettings);
-        s.step = 4;
-        break;
-    case 4:
-        switch (s.waitStep(kListingWait)) {
-        case StepState::Wait::Done: listingArrived(side); break;
-        case StepState::Wait::TimedOut: listingTimedOut(side); break;
-        case StepState::Wait::Pending: break;
+    case StepState::ReadBack::OtherStep:
+        if (side.steps.step == kStepClose) {
+            closeSide(side);
         }
         break;
-    case 5:
-        if (s.pauseStep(kAddressPause)) {
-            s.step = 6;
-        }
-        break;
-    case 6:
-        s.tickCount = 0;
-        s.lineCount = 0;
-        s.sendCommand(at::kOwnAddress);
-        s.step = 7;
-        break;
-    case 7:
-        switch (s.waitStep(kAddressWait)) {
-        case StepState::Wait::Done: addressArrived(side); break;
-        case StepState::Wait::TimedOut:
-            s.tickCount = 0;
-            s.step = kStepClose;
-            if (side.isMaster()) {
-                dialogs::postMessage(msg::kMasterFailed, this);
-            }
-            break;
-        case StepState::Wait::Pending: break;
-        }
-        break;
-    case kStepClose: closeSide(side); break;
-    default: break;
+    case StepState::ReadBack::Running: break;
     }
 }
 
 void CDeviceParingDlg::listingTimedOut(PairingSide& side) {
-    side.steps.tickCount = 0;
     if (++side.readRetries < kListingTries) {
         side.steps.step = 1;
         return;
