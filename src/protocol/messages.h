@@ -18,6 +18,16 @@ inline constexpr const char* kMasterNotFound = "Master role Modem not found ! ";
 inline constexpr const char* kSlaveNotFound = "Slave role Modem not found ! ";
 inline constexpr const char* kMasterFailed = "Master role Modem failed ! ";
 inline constexpr const char* kPairingOk = "MODEM PAIRING OK ! ";
+// Our own: the check that reads both modems back after pairing. One line per modem that failed.
+inline constexpr const char* kPairingFailed = "MODEM PAIRING FAILED ! ";
+inline constexpr const char* kMasterNotTaken = "Master role Modem did not take: ";
+inline constexpr const char* kSlaveNotTaken = "Slave role Modem did not take: ";
+inline constexpr const char* kMasterNotReadBack = "Master role Modem could not be read back.";
+inline constexpr const char* kSlaveNotReadBack = "Slave role Modem could not be read back.";
+inline constexpr const char* kSettingBondAddress = "bond address";
+inline constexpr const char* kSettingRole = "role";
+inline constexpr const char* kSettingName = "name";
+inline constexpr const char* kSettingPinCode = "PIN code";
 inline constexpr const char* kConnectModem = "CONNECT MODEM ...!";
 inline constexpr const char* kCurrentIsSlave =
     "Current Modem is Slave, Change to master and AUTO Connect disable when search device !";

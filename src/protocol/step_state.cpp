@@ -278,3 +278,50 @@ StepState::After StepState::afterWalk(uint8_t entries) {
     }
     return After::Again;
 }
+
+StepState::ReadBack StepState::readBackStep(std::optional<uint8_t> addressMode) {
+    switch (step) {
+    case 1:
+        tickCount = 0;
+        sendCommand(at::kAttention);
+        step = 2;
+        return ReadBack::Running;
+    case 2:
+        if (waitStep(kAttentionWait) != Wait::Pending) {
+            step = 3; // the listing is asked for even without an "OK"
+        }
+        return ReadBack::Running;
+    case 3:
+        tickCount = 0;
+        lineCount = 0;
+        sendCommand(at::kListSettings);
+        step = 4;
+        return ReadBack::Running;
+    case 4: return awaited(kListingWait, ReadBack::ListingArrived, ReadBack::ListingTimedOut);
+    case 5:
+        if (pauseStep(kAddressPause)) {
+            step = 6;
+        }
+        return ReadBack::Running;
+    case 6:
+        tickCount = 0;
+        if (addressMode) {
+            sequenceMode = *addressMode;
+        }
+        lineCount = 0;
+        sendCommand(at::kOwnAddress);
+        step = 7;
+        return ReadBack::Running;
+    case 7: return awaited(kAddressWait, ReadBack::AddressArrived, ReadBack::AddressTimedOut);
+    default: return ReadBack::OtherStep;
+    }
+}
+
+StepState::ReadBack StepState::awaited(int32_t limit, ReadBack arrived, ReadBack timedOut) {
+    switch (waitStep(limit)) {
+    case Wait::Done: return arrived;
+    case Wait::TimedOut: tickCount = 0; return timedOut;
+    case Wait::Pending: break;
+    }
+    return ReadBack::Running;
+}

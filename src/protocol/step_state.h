@@ -109,6 +109,25 @@ public:
     enum class After { Over, OkWait, Again };
     After afterWalk(uint8_t entries);
 
+    // The read-back every page runs after Port Open: "AT" and its reply (steps 1-2; after 100
+    // silent ticks it goes on all the same), "ATI1" and the listing (3-4, 300), a 20-tick pause
+    // (5), "ATB?" and the address line (6-7, 100). Performs the current step when it is one of
+    // these and says what the page must follow up; the follow-ups differ per page. Time-outs
+    // leave tickCount at 0. Step 6 sets sequenceMode to addressMode when the page has one.
+    enum class ReadBack {
+        Running,
+        ListingArrived,
+        ListingTimedOut,
+        AddressArrived,
+        AddressTimedOut,
+        OtherStep
+    };
+    ReadBack readBackStep(std::optional<uint8_t> addressMode);
+    static constexpr int32_t kAttentionWait = 100;
+    static constexpr int32_t kListingWait = 300;
+    static constexpr int32_t kAddressPause = 20;
+    static constexpr int32_t kAddressWait = 100;
+
     // Called at the end of every tick, in every step.
     void endTick() { ++tickCount; }
 
@@ -130,6 +149,7 @@ public:
     ModemPort& port() const { return *port_; }
 
 private:
+    ReadBack awaited(int32_t limit, ReadBack arrived, ReadBack timedOut);
     // Stores one received byte; true when it completed a line.
     bool storeByte(uint8_t byte);
     uint8_t at(uint32_t position) const { return position < kLineSize ? line[position] : 0; }

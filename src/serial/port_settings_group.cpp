@@ -170,7 +170,7 @@ bool PortSettingsGroup::probePort() {
     const int result =
         probe_.probe(toUtf8(wanted_.portName), baudRate, kDataBits, stopBitsCode, parityCode);
     if (result == kProbeNotFound) {
-        dialogs::showMessage(msg::kModemNotFound, page_);
+        dialogs::showMessage(notFoundMessage, page_);
         return false;
     }
     if (result == kProbeCannotOpen) {
@@ -198,6 +198,9 @@ void PortSettingsGroup::openPort() {
         setControlsEnabled(false);
         copySettings(read_, wanted_);
         hooks_.opened();
+    }
+    if (afterOpenAttempt) {
+        afterOpenAttempt();
     }
     page_->update();
 }

@@ -6,6 +6,7 @@
 //
 // The group writes only the wanted instance; the read instance receives a copy of it at open.
 
+#include "protocol/messages.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
 #include "protocol/modem_settings.h"
@@ -79,6 +80,10 @@ public:
     uint32_t baudRate = 0;
     uint8_t stopBitsCode = 0;
     uint8_t parityCode = 0;
+    // Shown when no modem answers (the pairing page names the side).
+    const char* notFoundMessage = msg::kModemNotFound;
+    // Runs after every open that got past the probe, whether the port opened or not.
+    std::function<void()> afterOpenAttempt;
 
 private:
     void connectHandlers();

@@ -108,9 +108,9 @@ protected:
                                                    std::make_unique<AnsweringProbe>());
         };
         makers.pairing = [this](QWidget* tabControl) {
-            auto page = std::make_unique<CDeviceParingDlg>(tabControl);
-            page->usePorts(&masterPort_, &slavePort_);
-            return page;
+            return std::make_unique<CDeviceParingDlg>(
+                tabControl, std::make_unique<PortRef>(masterPort_),
+                std::make_unique<PortRef>(slavePort_), std::make_unique<AnsweringProbe>());
         };
         makers.connection = [this](QWidget* tabControl) {
             return std::make_unique<CDeviceConnectDlg>(tabControl,

@@ -30,10 +30,6 @@ constexpr uint8_t kStepConnectAfterWalk = 33;
 constexpr uint8_t kStepConnectOkWait = 34;
 
 // Read-back.
-constexpr int32_t kAttentionWait = 100;
-constexpr int32_t kListingWait = 300;
-constexpr int32_t kAddressPause = 20;
-constexpr int32_t kAddressWait = 100;
 constexpr uint8_t kListingTries = 2;
 
 // Walks.
@@ -95,62 +91,28 @@ void CDeviceConnectDlg::portDataArrived() {
 
 void CDeviceConnectDlg::readBackStep() {
     StepState& s = steps_;
-    switch (s.step) {
-    case 1:
+    if (s.step == 1 && s.sequenceMode == kModeSearchEnd) {
         s.tickCount = 0;
-        if (s.sequenceMode == kModeSearchEnd) {
-            s.step = 0;
-            s.sequenceMode = kModeNone;
-            showReadyLook();
-            s.sendCommand(at::kAttention); // ends a search in progress; no reply awaited
-        } else {
-            s.sendCommand(at::kAttention);
-            s.step = 2;
+        s.step = 0;
+        s.sequenceMode = kModeNone;
+        showReadyLook();
+        s.sendCommand(at::kAttention); // ends a search in progress; no reply awaited
+        return;
+    }
+    switch (s.readBackStep(kModeAddressRead)) {
+    case StepState::ReadBack::ListingArrived: listingArrived(); break;
+    case StepState::ReadBack::ListingTimedOut: listingTimedOut(); break;
+    case StepState::ReadBack::AddressArrived: addressArrived(); break;
+    case StepState::ReadBack::AddressTimedOut:
+        s.step = kStepClose;
+        dialogs::postMessage(msg::kModemFailed, this);
+        break;
+    case StepState::ReadBack::OtherStep:
+        if (s.step == kStepClose) {
+            closeAndReset();
         }
         break;
-    case 2:
-        if (s.waitStep(kAttentionWait) != StepState::Wait::Pending) {
-            s.step = 3; // the listing is asked for even without an "OK"
-        }
-        break;
-    case 3:
-        s.tickCount = 0;
-        s.lineCount = 0;
-        s.sendCommand(at::kListSettings);
-        s.step = 4;
-        break;
-    case 4:
-        switch (s.waitStep(kListingWait)) {
-        case StepState::Wait::Done: listingArrived(); break;
-        case StepState::Wait::TimedOut: listingTimedOut(); break;
-        case StepState::Wait::Pending: break;
-        }
-        break;
-    case 5:
-        if (s.pauseStep(kAddressPause)) {
-            s.step = 6;
-        }
-        break;
-    case 6:
-        s.tickCount = 0;
-        s.sequenceMode = kModeAddressRead;
-        s.lineCount = 0;
-        s.sendCommand(at::kOwnAddress);
-        s.step = 7;
-        break;
-    case 7:
-        switch (s.waitStep(kAddressWait)) {
-        case StepState::Wait::Done: addressArrived(); break;
-        case StepState::Wait::TimedOut:
-            s.tickCount = 0;
-            s.step = kStepClose;
-            dialogs::postMessage(msg::kModemFailed, this);
-            break;
-        case StepState::Wait::Pending: break;
-        }
-        break;
-    case kStepClose: closeAndReset(); break;
-    default: break;
+    case StepState::ReadBack::Running: break;
     }
 }
 
@@ -166,7 +128,6 @@ void CDeviceConnectDlg::listingArrived() {
 }
 
 void CDeviceConnectDlg::listingTimedOut() {
-    steps_.tickCount = 0;
     ++readRetries_;
     if (readRetries_ < kListingTries) {
         steps_.step = 1; // once more from "AT", without a word

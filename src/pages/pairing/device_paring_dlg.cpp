@@ -3,58 +3,240 @@
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
-#include "protocol/modem_port.h"
+#include "platform/bitmap_button.h"
+#include "platform/edit_text.h"
+#include "protocol/messages.h"
 #include "serial/port_list.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTimerEvent>
 
 namespace {
 
-constexpr int kMasterPortCombo = 1001;
-constexpr int kSlavePortCombo = 1010;
+constexpr int kTickMs = 10;
 
-bool isOpen(const ModemPort* port) {
-    return port != nullptr && port->isOpen();
+enum Id {
+    kMasterAddress = 1114,
+    kMasterName = 1115,
+    kSlaveAddress = 1017,
+    kSlaveName = 1018,
+    kPairing = 1028,
+};
+
+// atC shown as flow control Enabled on this page.
+constexpr uint8_t kFlowShownOn = 6;
+
+struct Place {
+    int id, x, y, w, h;
+};
+
+// Where every control sits over the page's 800 x 549 background.
+constexpr Place kLayout[] = {
+    {1001, 57, 135, 85, 123},
+    {1002, 173, 135, 71, 155},
+    {1003, 276, 135, 59, 71},
+    {1004, 56, 204, 14, 15},
+    {1005, 56, 226, 14, 15},
+    {1006, 234, 204, 14, 15},
+    {1007, 234, 226, 14, 15},
+    {1025, 259, 258, 77, 28},
+    {kMasterAddress, 49, 361, 318, 22},
+    {kMasterName, 49, 418, 318, 22},
+    {1010, 437, 135, 85, 123},
+    {1011, 553, 135, 71, 155},
+    {1012, 656, 135, 59, 71},
+    {1013, 435, 204, 14, 15},
+    {1014, 435, 226, 14, 15},
+    {1015, 616, 204, 14, 15},
+    {1016, 616, 226, 14, 15},
+    {1026, 638, 258, 77, 28},
+    {kSlaveAddress, 428, 361, 318, 22},
+    {kSlaveName, 428, 418, 318, 22},
+    {kPairing, 330, 493, 127, 31},
+};
+
+QLineEdit* edit(QWidget* page, int id, const QString& accessibleName) {
+    auto* control = new QLineEdit(page);
+    control->setObjectName(QString::number(id));
+    control->setAccessibleName(accessibleName);
+    control->setEnabled(false);
+    return control;
 }
 
-void closeSide(ModemPort* port, QComboBox* portCombo) {
-    if (isOpen(port)) {
-        port->close();
-    }
-    portCombo->setEnabled(true);
+void startValues(ModemSettings& wanted) {
+    wanted.baudIndex = 7; // 115200
+    wanted.atC = kFlowShownOn;
+    wanted.atM = 0;
+    wanted.atK = 0;
 }
 
 } // namespace
 
-CDeviceParingDlg::CDeviceParingDlg(QWidget* parent)
-    : QWidget(parent), masterPortCombo_(new QComboBox(this)), slavePortCombo_(new QComboBox(this)) {
+CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> masterPort,
+                                   std::unique_ptr<ModemPort> slavePort,
+                                   std::unique_ptr<ModemProbe> probe)
+    : QWidget(parent), probe_(std::move(probe)),
+      master_(PairingRole::Master, std::move(masterPort), masterWanted, masterRead),
+      slave_(PairingRole::Slave, std::move(slavePort), slaveWanted, slaveRead) {
     setObjectName(QString::number(tmpl::kPairingPage));
     resize(tmpl::kPageSize);
     setFont(pageFont());
+    createSide(master_, kMasterGroup, kMasterAddress, kMasterName);
+    createSide(slave_, kSlaveGroup, kSlaveAddress, kSlaveName);
+    pairingButton_ = new BitmapButton(tr("Paring"), this);
+    pairingButton_->setObjectName(QString::number(kPairing));
+    pairingButton_->setAccessibleName(tr("Pairing"));
+    connect(pairingButton_, &QPushButton::clicked, this, &CDeviceParingDlg::startPairing);
+    greyPairing();
+    placeControls();
     swallowEnterAndEscape(this);
-    masterPortCombo_->setObjectName(QString::number(kMasterPortCombo));
-    masterPortCombo_->setGeometry(57, 135, 85, masterPortCombo_->sizeHint().height());
-    slavePortCombo_->setObjectName(QString::number(kSlavePortCombo));
-    slavePortCombo_->setGeometry(437, 135, 85, slavePortCombo_->sizeHint().height());
+
+    startValues(masterWanted);
+    startValues(slaveWanted);
+    master_.timer.start(kTickMs, this);
+    slave_.timer.start(kTickMs, this);
 }
 
 CDeviceParingDlg::~CDeviceParingDlg() {
     closePorts();
+    stopSequenceTimers();
+}
+
+void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, int addressId,
+                                  int nameId) {
+    side.group = new PortSettingsGroup(
+        this, ids, side.wanted, side.read, *side.port, *probe_, *this,
+        {[&side] { return side.readBackDone || side.steps.step != 0 || side.portOpened(); },
+         [this, &side] { closeSide(side); },
+         [&side] {
+             side.readRetries = 0;
+             side.steps.step = 1;
+         }});
+    side.group->notFoundMessage = side.isMaster() ? msg::kMasterNotFound : msg::kSlaveNotFound;
+    side.group->afterOpenAttempt = [&side] {
+        side.addressEdit->clear();
+        side.nameEdit->clear();
+    };
+    side.addressEdit = edit(this, addressId, tr("Device1 Address"));
+    side.addressEdit->setReadOnly(true);
+    forceUpperCase(side.addressEdit);
+    side.nameEdit = edit(this, nameId, tr("Device1 Name"));
+    side.nameEdit->setMaxLength(kNameLimit);
+}
+
+void CDeviceParingDlg::placeControls() {
+    for (const Place& place : kLayout) {
+        if (auto* control = findChild<QWidget*>(QString::number(place.id))) {
+            const bool combo = qobject_cast<QComboBox*>(control) != nullptr;
+            control->setGeometry(place.x, place.y, place.w,
+                                 combo ? control->sizeHint().height() : place.h);
+        }
+    }
 }
 
 void CDeviceParingDlg::refreshPortLists() {
-    ::refreshPortLists(masterPortCombo_, slavePortCombo_);
-}
-
-bool CDeviceParingDlg::masterPortOpened() const {
-    return isOpen(masterPort_);
-}
-
-bool CDeviceParingDlg::slavePortOpened() const {
-    return isOpen(slavePort_);
+    ::refreshPortLists(master_.group->portCombo(), slave_.group->portCombo());
 }
 
 void CDeviceParingDlg::closePorts() {
-    closeSide(masterPort_, masterPortCombo_);
-    closeSide(slavePort_, slavePortCombo_);
+    closeSide(master_);
+    closeSide(slave_);
+    greyPairing();
+    update();
+}
+
+void CDeviceParingDlg::closeSide(PairingSide& side) {
+    if (side.port->isOpen()) {
+        side.port->close();
+    }
+    side.readBackDone = false;
+    side.group->portOpened = false;
+    side.steps.step = 0;
+    side.nameEdit->setEnabled(false);
+    side.group->openButton()->setLook(kPortOpenAvailable);
+    side.group->setControlsEnabled(true);
+    greyPairing();
+    stopPairing();
+    update();
+}
+
+// Closing either side ends a pairing under way: the other modem is left as far as it got,
+// and the page is usable again at once.
+void CDeviceParingDlg::stopPairing() {
+    if (!busy_) {
+        return;
+    }
+    for (PairingSide* side : {&master_, &slave_}) {
+        if (side->inPairing()) {
+            side->steps.step = 0;
+        }
+        if (side->portOpened()) {
+            side->group->openButton()->setLook(kPortOpenActive);
+        }
+    }
+    setBusy(false);
+}
+
+void CDeviceParingDlg::greyPairing() {
+    pairingButton_->setLook(kPairingUnavailable);
+    pairingButton_->setEnabled(false);
+}
+
+void CDeviceParingDlg::setBusy(bool busy) {
+    busy_ = busy;
+    if (busy) {
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CDeviceParingDlg::presentIdleState() {
+    greyPairing();
+    pairingButton_->sizeToFace();
+    for (PairingSide* side : {&master_, &slave_}) {
+        side->group->openButton()->setLook(kPortOpenAvailable);
+        side->group->openButton()->sizeToFace();
+        side->group->showValues(kFlowShownOn);
+        side->group->setControlsEnabled(true);
+        side->addressEdit->clear();
+        side->addressEdit->setEnabled(false);
+        side->nameEdit->clear();
+        side->nameEdit->setEnabled(false);
+    }
+    update();
+}
+
+void CDeviceParingDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    presentIdleState();
+}
+
+void CDeviceParingDlg::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    presentIdleState();
+}
+
+void CDeviceParingDlg::stopSequenceTimers() {
+    master_.timer.stop();
+    slave_.timer.stop();
+}
+
+void CDeviceParingDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == master_.timer.timerId()) {
+        tickMaster();
+    } else if (event->timerId() == slave_.timer.timerId()) {
+        tickSlave();
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+void CDeviceParingDlg::tickMaster() {
+    tickSide(master_);
+}
+
+void CDeviceParingDlg::tickSlave() {
+    tickSide(slave_);
 }

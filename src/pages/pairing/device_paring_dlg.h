@@ -1,33 +1,95 @@
 #pragma once
-// The "Device Pairing" page (template 131), the second tab of the main window: a master-role
-// side and a slave-role side, each with its own port.
+// The "Device Pairing" page (template 131), the second tab of the main window: two modems at
+// once, each on its own port. The left half is the master-role side, the right half the
+// slave-role side; each reads its modem when its port opens, and once both have been read the
+// Pairing button programs the slave-role modem and then the master-role modem so that each is
+// bonded to the other. Afterwards both modems are read back to confirm that the settings took.
+//
+// The widgets live in device_paring_dlg.cpp; the read-back and programming steps in
+// pairing_sequence.cpp; the check after pairing in pairing_check.cpp.
+
+#include "pages/pairing/pairing_side.h"
+#include "protocol/modem_port.h"
+#include "protocol/modem_probe.h"
+#include "serial/serial_factory.h"
 
 #include <QWidget>
+#include <memory>
 
-class ModemPort;
-class QComboBox;
+class BitmapButton;
 
-class CDeviceParingDlg : public QWidget {
+class CDeviceParingDlg : public QWidget, public PortListener {
     Q_OBJECT
 public:
-    explicit CDeviceParingDlg(QWidget* parent = nullptr);
+    // Looks of the Pairing button.
+    static constexpr int kPairingUnavailable = 195;
+    static constexpr int kPairingAvailable = 204;
+    // The modem keeps names of up to 31 characters.
+    static constexpr int kNameLimit = 31;
+
+    // The page owns both sides' ports and the probe they share; tests hand in doubles.
+    explicit CDeviceParingDlg(QWidget* parent = nullptr,
+                              std::unique_ptr<ModemPort> masterPort = makeSerialPort(),
+                              std::unique_ptr<ModemPort> slavePort = makeSerialPort(),
+                              std::unique_ptr<ModemProbe> probe = makeModemProbe());
     ~CDeviceParingDlg() override;
 
     // What the main window calls; closePorts serves both leaving the tab and shutting down.
     void refreshPortLists();
     void closePorts();
 
-    // The two sides' serial ports; not owned. Tests hand in doubles.
-    void usePorts(ModemPort* master, ModemPort* slave) {
-        masterPort_ = master;
-        slavePort_ = slave;
-    }
-    bool masterPortOpened() const;
-    bool slavePortOpened() const;
+    // One 10 ms tick of each side's sequence, and the notification of either port: both rings
+    // are drained, the master side's first, as the notification does not say which port sent it.
+    void tickMaster();
+    void tickSlave();
+    void portDataArrived() override;
+    // Tests drive the ticks themselves.
+    void stopSequenceTimers();
+
+    // The Pairing button.
+    void startPairing();
+
+    PairingSide& masterSide() { return master_; }
+    PairingSide& slaveSide() { return slave_; }
+    BitmapButton* pairingButton() const { return pairingButton_; }
+    bool busy() const { return busy_; }
+    bool masterPortOpened() const { return master_.portOpened(); }
+    bool slavePortOpened() const { return slave_.portOpened(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
-    QComboBox* masterPortCombo_;
-    QComboBox* slavePortCombo_;
-    ModemPort* masterPort_ = nullptr;
-    ModemPort* slavePort_ = nullptr;
+    void createSide(PairingSide& side, const PortGroupIds& ids, int addressId, int nameId);
+    void placeControls();
+    void presentIdleState();
+    void closeSide(PairingSide& side);
+    void greyPairing();
+    void setBusy(bool busy);
+    void stopPairing();
+
+    // pairing_sequence.cpp
+    void tickSide(PairingSide& side);
+    void readBackStep(PairingSide& side);
+    void listingTimedOut(PairingSide& side);
+    void listingArrived(PairingSide& side);
+    void addressArrived(PairingSide& side);
+    void programStep(PairingSide& side);
+    void programmingDone(PairingSide& side);
+
+    // pairing_check.cpp
+    void checkStep(PairingSide& side);
+    void startCheck(PairingSide& side);
+    void checkListingArrived(PairingSide& side);
+    void endCheck(PairingSide& side, CheckResult result);
+    void finishIfChecked();
+    QString checkReport() const;
+
+    std::unique_ptr<ModemProbe> probe_;
+    PairingSide master_;
+    PairingSide slave_;
+    BitmapButton* pairingButton_ = nullptr;
+    bool busy_ = false;
 };

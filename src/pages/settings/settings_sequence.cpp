@@ -18,10 +18,6 @@
 namespace {
 
 // Read-back.
-constexpr int32_t kAttentionWait = 100;
-constexpr int32_t kListingWait = 300;
-constexpr int32_t kAddressPause = 20;
-constexpr int32_t kAddressWait = 100;
 constexpr uint8_t kListingTries = 2;
 constexpr uint8_t kStepClose = 30;
 
@@ -61,56 +57,20 @@ void CDeviceSetDlg::portDataArrived() {
 }
 
 void CDeviceSetDlg::readBackStep() {
-    StepState& s = steps_;
-    switch (s.step) {
-    case 1:
-        s.tickCount = 0;
-        s.sendCommand(at::kAttention);
-        s.step = 2;
+    switch (steps_.readBackStep(kModeAddressRead)) {
+    case StepState::ReadBack::ListingArrived: listingArrived(); break;
+    case StepState::ReadBack::ListingTimedOut: listingTimedOut(); break;
+    case StepState::ReadBack::AddressArrived: addressArrived(); break;
+    case StepState::ReadBack::AddressTimedOut:
+        steps_.step = kStepClose;
+        dialogs::postMessage(msg::kModemFailed, this);
         break;
-    case 2:
-        if (s.waitStep(kAttentionWait) != StepState::Wait::Pending) {
-            s.step = 3; // the listing is asked for even without an "OK"
+    case StepState::ReadBack::OtherStep:
+        if (steps_.step == kStepClose) {
+            closeAndReset();
         }
         break;
-    case 3:
-        s.tickCount = 0;
-        s.lineCount = 0;
-        s.sendCommand(at::kListSettings);
-        s.step = 4;
-        break;
-    case 4:
-        switch (s.waitStep(kListingWait)) {
-        case StepState::Wait::Done: listingArrived(); break;
-        case StepState::Wait::TimedOut: listingTimedOut(); break;
-        case StepState::Wait::Pending: break;
-        }
-        break;
-    case 5:
-        if (s.pauseStep(kAddressPause)) {
-            s.step = 6;
-        }
-        break;
-    case 6:
-        s.tickCount = 0;
-        s.sequenceMode = kModeAddressRead;
-        s.lineCount = 0;
-        s.sendCommand(at::kOwnAddress);
-        s.step = 7;
-        break;
-    case 7:
-        switch (s.waitStep(kAddressWait)) {
-        case StepState::Wait::Done: addressArrived(); break;
-        case StepState::Wait::TimedOut:
-            s.tickCount = 0;
-            s.step = kStepClose;
-            dialogs::postMessage(msg::kModemFailed, this);
-            break;
-        case StepState::Wait::Pending: break;
-        }
-        break;
-    case kStepClose: closeAndReset(); break;
-    default: break;
+    case StepState::ReadBack::Running: break;
     }
 }
 
@@ -130,7 +90,6 @@ void CDeviceSetDlg::listingArrived() {
 }
 
 void CDeviceSetDlg::listingTimedOut() {
-    steps_.tickCount = 0;
     if (steps_.sequenceMode != kModeReadBack) {
         steps_.step = 0; // a save's re-read: silent, controls stay as the save left them
         hideNotice();
