@@ -67,8 +67,9 @@ PageArt pairingArt() {
             {
                 {{40, kPanelTop, 346, 222}, "Master Role"},
                 {{418, kPanelTop, 346, 222}, "Slave Role"},
-                {{40, 310, 346, 150}, "Device Information"},
-                {{418, 310, 346, 150}, "Device Information"},
+                // Headings in line with the fields below them.
+                {{40, 310, 346, 150}, "Device Information", 9},
+                {{418, 310, 346, 150}, "Device Information", 10},
             },
             joined(serialGroup({1001, 1002, 1003, 1004, 1005, 1006, 1007}, 204, 226),
                    {

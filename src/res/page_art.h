@@ -22,7 +22,8 @@ struct Caption {
 
 struct Panel {
     QRect rect;
-    const char* heading; // nullptr: no heading
+    const char* heading;   // nullptr: no heading
+    int headingInset = 14; // from the panel's left edge
 };
 
 enum class Backdrop {

@@ -68,7 +68,8 @@ void paintPanel(QPainter& p, const Panel& panel) {
     if (panel.heading != nullptr) {
         p.setFont(scaled(14, true));
         p.setPen(QColor(kHeadingBlue));
-        const QRect line(panel.rect.left() + 14, panel.rect.top() + 7, panel.rect.width() - 28, 18);
+        const QRect line(panel.rect.left() + panel.headingInset, panel.rect.top() + 7,
+                         panel.rect.width() - 2 * panel.headingInset, 18);
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(panel.heading));
     }
 }

@@ -3,9 +3,14 @@
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
+#include "app/wait_cursor.h"
 #include "platform/bitmap_button.h"
 #include "platform/edit_text.h"
 #include "protocol/messages.h"
+#include "res/colours.h"
+#include "res/control_look.h"
+#include "res/picture_control.h"
+#include "res/pictures.h"
 #include "serial/port_list.h"
 
 #include <QComboBox>
@@ -90,6 +95,8 @@ CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> m
     connect(pairingButton_, &QPushButton::clicked, this, &CDeviceParingDlg::startPairing);
     greyPairing();
     placeControls();
+    res::addBackground(this, res::kPairingBackground);
+    res::setPanelColour(this, {1004, 1005, 1006, 1007, 1013, 1014, 1015, 1016}, res::kPanelGrey);
     swallowEnterAndEscape(this);
 
     startValues(masterWanted);
@@ -118,11 +125,19 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
         side.addressEdit->clear();
         side.nameEdit->clear();
     };
-    side.addressEdit = edit(this, addressId, tr("Device1 Address"));
+    side.addressEdit = edit(this, addressId, tr("Device Address"));
     side.addressEdit->setReadOnly(true);
     forceUpperCase(side.addressEdit);
-    side.nameEdit = edit(this, nameId, tr("Device1 Name"));
+    side.nameEdit = edit(this, nameId, tr("Device Name"));
     side.nameEdit->setMaxLength(kNameLimit);
+    // Both sides' controls carry the same captions; the side tells them apart.
+    const QString role = side.isMaster() ? tr("Master Role") : tr("Slave Role");
+    for (int id : {ids.port, ids.baud, ids.parity, ids.flowOn, ids.flowOff, ids.stopOne,
+                   ids.stopTwo, ids.open, addressId, nameId}) {
+        if (auto* control = findChild<QWidget*>(QString::number(id))) {
+            control->setAccessibleDescription(role);
+        }
+    }
 }
 
 void CDeviceParingDlg::placeControls() {
@@ -185,11 +200,7 @@ void CDeviceParingDlg::greyPairing() {
 
 void CDeviceParingDlg::setBusy(bool busy) {
     busy_ = busy;
-    if (busy) {
-        setCursor(Qt::WaitCursor);
-    } else {
-        unsetCursor();
-    }
+    showWaitCursor(this, busy);
 }
 
 void CDeviceParingDlg::presentIdleState() {
