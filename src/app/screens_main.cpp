@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     savePage<CDeviceConnectDlg>(shots, QStringLiteral("page-connection"));
     saveSettingsStates(shots);
     saveConnectionStates(shots);
+    savePairingStates(shots);
     {
         CMessageDlg notice(nullptr);
         shots.save(notice, QStringLiteral("notice"));

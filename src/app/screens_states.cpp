@@ -2,6 +2,7 @@
 
 #include "app/screens_shots.h"
 #include "pages/connection/device_connect_dlg.h"
+#include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "platform/bitmap_button.h"
 #include "protocol/modem_probe.h"
@@ -9,6 +10,7 @@
 #include "sim/air.h"
 #include "sim/sim_port.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <functional>
@@ -131,4 +133,88 @@ void saveConnectionStates(Shots& shots) {
     shots.save(page, QStringLiteral("connection-connecting"));
     rig.runUntil([&] { return !page.busy(); });
     page.closeAndReset();
+}
+
+namespace {
+
+// The pairing page on two simulated modems sharing one air and one clock.
+class PairingRig {
+public:
+    PairingRig()
+        : master_(modemCalled("Gate", "0012-6F-00A1B2"), &air_),
+          slave_(modemCalled("Barn", "0012-6F-00C3D4"), &air_) {
+        auto masterPort = std::make_unique<sim::SimPort>(master_, &clock_);
+        auto slavePort = std::make_unique<sim::SimPort>(slave_, &clock_);
+        masterPort_ = masterPort.get();
+        slavePort_ = slavePort.get();
+        page_ =
+            std::make_unique<CDeviceParingDlg>(nullptr, std::move(masterPort), std::move(slavePort),
+                                               std::make_unique<AnsweringProbe>());
+        page_->stopSequenceTimers();
+        page_->refreshPortLists();
+    }
+
+    CDeviceParingDlg& page() { return *page_; }
+
+    void run(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            page_->tickMaster();
+            page_->tickSlave();
+            clock_.advanceMs(sim::SimPort::kTickMs);
+            masterPort_->deliver();
+            slavePort_->deliver();
+        }
+    }
+    void runUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < kTickLimit && !done(); ++i) {
+            run(1);
+        }
+    }
+    // The slave side on the last port of its list, so the two sides show different ports.
+    void chooseSlavePort() {
+        QComboBox* combo = page_->slaveSide().group->portCombo();
+        const int last = combo->count() - 1;
+        combo->setCurrentIndex(last);
+        emit combo->activated(last);
+    }
+    static bool readBack(const PairingSide& side) {
+        return side.readBackDone && side.steps.step == 0;
+    }
+
+private:
+    sim::Air air_;
+    sim::SimClock clock_;
+    sim::SimModem master_;
+    sim::SimModem slave_;
+    sim::SimPort* masterPort_ = nullptr;
+    sim::SimPort* slavePort_ = nullptr;
+    std::unique_ptr<CDeviceParingDlg> page_;
+};
+
+} // namespace
+
+void savePairingStates(Shots& shots) {
+    PairingRig rig;
+    CDeviceParingDlg& page = rig.page();
+    shots.save(page, QStringLiteral("pairing-idle"));
+    rig.chooseSlavePort();
+
+    PairingSide& master = page.masterSide();
+    PairingSide& slave = page.slaveSide();
+    master.group->openButton()->click();
+    rig.run(5);
+    shots.save(page, QStringLiteral("pairing-reading"));
+
+    rig.runUntil([&] { return PairingRig::readBack(master); });
+    slave.group->openButton()->click();
+    rig.runUntil([&] { return PairingRig::readBack(slave); });
+    shots.save(page, QStringLiteral("pairing-read"));
+
+    page.startPairing();
+    rig.run(30);
+    shots.save(page, QStringLiteral("pairing-pairing"));
+
+    rig.runUntil([&] { return !page.busy(); });
+    shots.save(page, QStringLiteral("pairing-paired"));
+    page.closePorts();
 }

@@ -6,3 +6,4 @@ class Shots;
 
 void saveSettingsStates(Shots& shots);
 void saveConnectionStates(Shots& shots);
+void savePairingStates(Shots& shots);
