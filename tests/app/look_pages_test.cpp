@@ -2,12 +2,14 @@
 // colour, the wait cursor over every control while a page is busy, accessible names.
 
 #include "pages/connection/device_connect_dlg.h"
+#include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings_page_fixture.h"
 #include "res/colours.h"
 #include "res/faces.h"
 #include "res/pictures.h"
 #include "sim/air.h"
+#include "support/port_ref.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -112,8 +114,14 @@ void expectAccessibleNames(QWidget* page) {
             continue;
         }
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << qPrintable(widget->objectName());
+        // A bitmap button is named by the caption on its face.
         if (auto* button = qobject_cast<BitmapButton*>(widget)) {
-            EXPECT_EQ(button->accessibleName(), button->text()) << qPrintable(button->objectName());
+            const res::ButtonFaces* face = res::findFace(button->look());
+            ASSERT_NE(face, nullptr) << qPrintable(button->objectName());
+            EXPECT_EQ(button->accessibleName().compare(QString::fromLatin1(face->caption),
+                                                       Qt::CaseInsensitive),
+                      0)
+                << qPrintable(button->accessibleName());
         }
     }
 }
@@ -282,6 +290,103 @@ TEST_F(ConnectionLook, WaitCursorCoversEveryControlWhileConnecting) {
 
 TEST_F(ConnectionLook, EveryControlHasAnAccessibleName) {
     expectAccessibleNames(page.get());
+}
+
+// Pairing page -------------------------------------------------------------------------------
+
+class PairingLook : public testing::Test {
+protected:
+    PairingLook() {
+        dialogs::setCapture(true);
+        auto masterPort = std::make_unique<sim::SimPort>(masterModem, &clock);
+        auto slavePort = std::make_unique<sim::SimPort>(slaveModem, &clock);
+        ports = {masterPort.get(), slavePort.get()};
+        page =
+            std::make_unique<CDeviceParingDlg>(nullptr, std::move(masterPort), std::move(slavePort),
+                                               std::make_unique<AnsweringProbe>());
+        page->stopSequenceTimers();
+        for (PairingSide* side : {&master(), &slave()}) {
+            side->group->portCombo()->addItems({"COM3", "COM4"});
+        }
+        page->show();
+    }
+    ~PairingLook() override {
+        page.reset();
+        dialogs::takeMessages();
+        dialogs::setCapture(false);
+    }
+    PairingSide& master() { return page->masterSide(); }
+    PairingSide& slave() { return page->slaveSide(); }
+    void runUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            page->tickMaster();
+            page->tickSlave();
+            clock.advanceMs(sim::SimPort::kTickMs);
+            for (sim::SimPort* port : ports) {
+                port->deliver();
+            }
+        }
+        ASSERT_TRUE(done());
+    }
+    void open(PairingSide& side) {
+        side.group->openButton()->click();
+        runUntil([&] { return side.readBackDone && side.steps.step == 0; });
+    }
+    // The looks of the master's and the slave's Port Open, as drawn.
+    void expectPortOpenFaces(int masterLook, int slaveLook) {
+        expectFace(page.get(), 1025, masterLook);
+        expectFace(page.get(), 1026, slaveLook);
+    }
+
+    WithFaces faces;
+    sim::Air air;
+    sim::SimClock clock;
+    sim::SimModem masterModem{{}, &air};
+    sim::SimModem slaveModem{{}, &air};
+    std::vector<sim::SimPort*> ports;
+    std::unique_ptr<CDeviceParingDlg> page;
+};
+
+TEST_F(PairingLook, PortOpenFollowsEachSidesPort) {
+    expectPortOpenFaces(kPortOpenAvailable, kPortOpenAvailable);
+    expectFace(page.get(), 1028, CDeviceParingDlg::kPairingUnavailable);
+    open(master());
+    expectPortOpenFaces(kPortOpenActive, kPortOpenAvailable);
+    open(slave());
+    expectPortOpenFaces(kPortOpenActive, kPortOpenActive);
+    expectFace(page.get(), 1028, CDeviceParingDlg::kPairingAvailable);
+
+    master().group->openButton()->click();
+    EXPECT_FALSE(master().portOpened());
+    expectPortOpenFaces(kPortOpenAvailable, kPortOpenActive);
+    expectFace(page.get(), 1028, CDeviceParingDlg::kPairingUnavailable);
+}
+
+TEST_F(PairingLook, PairingGreysBothPortOpensAndShowsTheWaitCursorEverywhere) {
+    const auto before = cursorsOf(page.get());
+    open(master());
+    open(slave());
+    page->startPairing();
+    ASSERT_TRUE(page->busy());
+    expectPortOpenFaces(kPortOpenUnavailable, kPortOpenUnavailable);
+    expectWaitEverywhere(page.get());
+    runUntil([&] { return !page->busy(); });
+    expectPortOpenFaces(kPortOpenActive, kPortOpenActive);
+    EXPECT_EQ(cursorsOf(page.get()), before);
+}
+
+TEST_F(PairingLook, RadiosLieOnThePanelColour) {
+    for (int id : {1004, 1005, 1006, 1007, 1013, 1014, 1015, 1016}) {
+        expectBackground(page.get(), id, res::kPanelGrey);
+    }
+}
+
+TEST_F(PairingLook, EveryControlHasAnAccessibleNameAndItsSide) {
+    expectAccessibleNames(page.get());
+    EXPECT_EQ(page->findChild<QWidget*>("1115")->accessibleName(), "Device Name");
+    EXPECT_EQ(page->findChild<QWidget*>("1115")->accessibleDescription(), "Master Role");
+    EXPECT_EQ(page->findChild<QWidget*>("1018")->accessibleDescription(), "Slave Role");
+    EXPECT_EQ(page->findChild<QWidget*>("1026")->accessibleDescription(), "Slave Role");
 }
 
 } // namespace

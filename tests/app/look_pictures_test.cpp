@@ -230,6 +230,10 @@ INSTANTIATE_TEST_SUITE_P(EveryPage, Captions,
                                                  [] {
                                                      return std::make_unique<CDeviceSetDlg>();
                                                  }},
+                                         PageRow{"Pairing", 214,
+                                                 [] {
+                                                     return std::make_unique<CDeviceParingDlg>();
+                                                 }},
                                          PageRow{"Connection", 213,
                                                  [] {
                                                      return std::make_unique<CDeviceConnectDlg>();
