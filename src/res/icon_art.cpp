@@ -15,9 +15,13 @@ void paintEmblem(QPainter& p, const QRectF& target) {
     QLinearGradient tile(0, 0, 0, 100);
     tile.setColorAt(0, QColor(74, 150, 232));
     tile.setColorAt(1, QColor(22, 80, 160));
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(2, 2, 96, 96), 20, 20);
     p.setPen(Qt::NoPen);
     p.setBrush(tile);
-    p.drawRoundedRect(QRectF(2, 2, 96, 96), 20, 20);
+    p.drawPath(outline);
+    // Nothing is drawn beyond the tile's rounded corners.
+    p.setClipPath(outline);
 
     QPen stroke(Qt::white, 13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(stroke);
@@ -28,10 +32,10 @@ void paintEmblem(QPainter& p, const QRectF& target) {
     v.lineTo(64, 34);
     p.drawPath(v);
 
-    stroke.setWidth(8);
+    stroke.setWidth(7);
     p.setPen(stroke);
     const QPointF source(66, 36);
-    for (int r : {14, 27}) {
+    for (int r : {14, 25}) {
         p.drawArc(QRectF(source.x() - r, source.y() - r, 2 * r, 2 * r), 5 * 16, 70 * 16);
     }
     p.restore();
