@@ -20,12 +20,13 @@ program="$build/src/vantorell"
 # A first run warms the file cache; it is not counted.
 "$bench" >/dev/null 2>&1 || true
 
-times=() rss=() peak=()
+times=() cpu=() rss=() peak=()
 for ((i = 0; i < runs; i++)); do
     start=${EPOCHREALTIME/./}
     out=$("$bench" 2>/dev/null)
     shown=$(awk '/^shown_us/ {print $2}' <<<"$out")
     times+=($(( (shown - start) / 1000 )))
+    cpu+=($(awk '/^cpu_ms/ {print $2}' <<<"$out"))
     rss+=($(awk '/^rss_kib/ {print int($2 / 1024)}' <<<"$out"))
     peak+=($(awk '/^rss_peak_kib/ {print int($2 / 1024)}' <<<"$out"))
 done
@@ -33,6 +34,7 @@ summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
     printf "min %d  median %d  max %d", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 echo "runs: $runs"
 echo "time to first window [ms]: $(summary "${times[@]}")"
+echo "processor time by then [ms]: $(summary "${cpu[@]}")"
 echo "resident after start [MiB]: $(summary "${rss[@]}")"
 echo "peak resident [MiB]:        $(summary "${peak[@]}")"
 

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +37,16 @@ long memoryKiB(const char* field) {
     return -1;
 }
 
+// Processor time used so far, all threads, in milliseconds: less at the mercy of other load on
+// the machine than the wall-clock time.
+long cpuMillis() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const timeval& u = usage.ru_utime;
+    const timeval& s = usage.ru_stime;
+    return (u.tv_sec + s.tv_sec) * 1000 + (u.tv_usec + s.tv_usec) / 1000;
+}
+
 constexpr int kSettleMs = 500;
 
 class FirstExpose : public QObject {
@@ -46,7 +57,8 @@ protected:
             seen_ = true;
             // After the expose has been handled, that is, after the window was painted.
             QTimer::singleShot(0, [] {
-                std::printf("shown_us %lld\nrss_shown_kib %ld\n", wallMicros(), memoryKiB("VmRSS"));
+                std::printf("shown_us %lld\ncpu_ms %ld\nrss_shown_kib %ld\n", wallMicros(),
+                            cpuMillis(), memoryKiB("VmRSS"));
                 QTimer::singleShot(kSettleMs, [] {
                     std::printf("rss_kib %ld\nrss_peak_kib %ld\n", memoryKiB("VmRSS"),
                                 memoryKiB("VmHWM"));
