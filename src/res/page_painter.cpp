@@ -82,7 +82,7 @@ QPixmap drawBackground(int number) {
         return {};
     }
     QPixmap picture(art->size);
-    // Filled before painting: far quicker than a filled rectangle under antialiasing.
+    // The backdrop colour everywhere first; everything else is painted over it.
     picture.fill(art->backdrop == Backdrop::Page ? Qt::white : QColor(kDialogSurround));
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
