@@ -7,4 +7,7 @@ preset=${1:-debug}
 scripts/install-deps.sh
 scripts/build.sh "$preset"
 export QT_QPA_PLATFORM=offscreen
+if [ "$preset" = tsan ]; then
+    export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0"
+fi
 ctest --preset "$preset" -j "$(nproc)"
