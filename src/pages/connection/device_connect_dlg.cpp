@@ -1,5 +1,6 @@
 #include "pages/connection/device_connect_dlg.h"
 
+#include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
@@ -40,12 +41,8 @@ constexpr Looks kSearchLooks{187, 189, 208};
 constexpr Looks kCancelLooks{223, 191, 190};
 constexpr Looks kConnectLooks{210, 193, 192};
 
-struct Place {
-    int id, x, y, w, h;
-};
-
 // Where every control sits over the page's 800 x 549 background.
-constexpr Place kLayout[] = {
+constexpr ControlPlace kLayout[] = {
     {1048, 57, 135, 85, 123},        {1049, 173, 135, 71, 155},
     {1050, 276, 135, 59, 71},        {1004, 56, 213, 14, 15},
     {1005, 56, 236, 14, 15},         {1006, 234, 213, 14, 15},
@@ -111,13 +108,7 @@ void CDeviceConnectDlg::createControls() {
 }
 
 void CDeviceConnectDlg::placeControls() {
-    for (const Place& place : kLayout) {
-        if (auto* control = findChild<QWidget*>(QString::number(place.id))) {
-            const bool combo = qobject_cast<QComboBox*>(control) != nullptr;
-            control->setGeometry(place.x, place.y, place.w,
-                                 combo ? control->sizeHint().height() : place.h);
-        }
-    }
+    ::placeControls(this, kLayout);
     listFrame_->setPixmap(res::picture(res::kListFrame));
     listFrame_->resize(res::pictureSize(res::kListFrame));
     list_->setFrameShape(QFrame::NoFrame);

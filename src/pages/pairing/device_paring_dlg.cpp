@@ -1,5 +1,6 @@
 #include "pages/pairing/device_paring_dlg.h"
 
+#include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
@@ -32,12 +33,8 @@ enum Id {
 // atC shown as flow control Enabled on this page.
 constexpr uint8_t kFlowShownOn = 6;
 
-struct Place {
-    int id, x, y, w, h;
-};
-
 // Where every control sits over the page's 800 x 549 background.
-constexpr Place kLayout[] = {
+constexpr ControlPlace kLayout[] = {
     {1001, 57, 135, 85, 123},
     {1002, 173, 135, 71, 155},
     {1003, 276, 135, 59, 71},
@@ -94,7 +91,7 @@ CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> m
     pairingButton_->setAccessibleName(tr("Pairing"));
     connect(pairingButton_, &QPushButton::clicked, this, &CDeviceParingDlg::startPairing);
     greyPairing();
-    placeControls();
+    ::placeControls(this, kLayout);
     res::addBackground(this, res::kPairingBackground);
     res::setPanelColour(this, {1004, 1005, 1006, 1007, 1013, 1014, 1015, 1016}, res::kPanelGrey);
     swallowEnterAndEscape(this);
@@ -136,16 +133,6 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
                    ids.stopTwo, ids.open, addressId, nameId}) {
         if (auto* control = findChild<QWidget*>(QString::number(id))) {
             control->setAccessibleDescription(role);
-        }
-    }
-}
-
-void CDeviceParingDlg::placeControls() {
-    for (const Place& place : kLayout) {
-        if (auto* control = findChild<QWidget*>(QString::number(place.id))) {
-            const bool combo = qobject_cast<QComboBox*>(control) != nullptr;
-            control->setGeometry(place.x, place.y, place.w,
-                                 combo ? control->sizeHint().height() : place.h);
         }
     }
 }

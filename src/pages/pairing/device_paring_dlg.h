@@ -63,7 +63,6 @@ protected:
 
 private:
     void createSide(PairingSide& side, const PortGroupIds& ids, int addressId, int nameId);
-    void placeControls();
     void presentIdleState();
     void closeSide(PairingSide& side);
     void greyPairing();

@@ -1,5 +1,6 @@
 #include "pages/settings/device_set_dlg.h"
 
+#include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
@@ -56,12 +57,8 @@ constexpr int kResetLooks[] = {156, 157};
 constexpr int kAdvancedLooks[] = {158, 159};
 constexpr int kTransmitLooks[] = {160, 161};
 
-struct Place {
-    int id, x, y, w, h;
-};
-
 // Where every control sits over the page's 800 x 549 background.
-constexpr Place kLayout[] = {
+constexpr ControlPlace kLayout[] = {
     {1001, 57, 135, 85, 123},
     {1002, 173, 135, 71, 155},
     {1003, 276, 135, 59, 71},
@@ -178,13 +175,7 @@ void CDeviceSetDlg::createControls() {
     advancedButton_ =
         named(new BitmapButton(tr("Advanced Settings"), this), kAdvanced, tr("Advanced Settings"));
 
-    for (const Place& place : kLayout) {
-        if (auto* control = findChild<QWidget*>(QString::number(place.id))) {
-            const bool combo = qobject_cast<QComboBox*>(control) != nullptr;
-            control->setGeometry(place.x, place.y, place.w,
-                                 combo ? control->sizeHint().height() : place.h);
-        }
-    }
+    ::placeControls(this, kLayout);
     logFrame_->setPixmap(res::picture(res::kLogFrame));
     logFrame_->resize(res::pictureSize(res::kLogFrame));
     log_->setFrameShape(QFrame::NoFrame);
