@@ -2,9 +2,9 @@
 # Installs the Debian packages the build, the tests and the program need; quick when all are there.
 set -euo pipefail
 
-packages=(g++ cmake make qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core
-          fonts-urw-base35
-          clang-format xvfb xauth xdg-utils)
+# qt6-qpa-plugins brings the X11 platform plugin, only a recommendation of Qt's own packages.
+packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev
+          fonts-dejavu-core fonts-urw-base35 clang-format xvfb xauth xdg-utils)
 
 missing=()
 for p in "${packages[@]}"; do
