@@ -12,6 +12,7 @@
 #include "app/screens_states.h"
 #include "app/tab_control.h"
 #include "app/vantorell_dlg.h"
+#include "engine/factory_settings.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/advanced_dlg.h"
@@ -96,7 +97,9 @@ int main(int argc, char** argv) {
         shots.save(about, QStringLiteral("about"));
     }
     {
-        CAdvancedDlg advanced;
+        ModemSettings wanted;
+        applyFactorySettings(wanted);
+        CAdvancedDlg advanced(nullptr, wanted);
         shots.save(advanced, QStringLiteral("advanced"));
     }
     shots.save(appIconPixmap(256), QStringLiteral("icon"));

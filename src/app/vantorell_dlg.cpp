@@ -164,14 +164,10 @@ void CVantorellDlg::setUpTabs(const PageMakers& makers) {
 
 QWidget* CVantorellDlg::page(int tab) const {
     switch (tab) {
-    case kSettingsTab:
-        return settingsPage_.get();
-    case kPairingTab:
-        return pairingPage_.get();
-    case kConnectionTab:
-        return connectionPage_.get();
-    default:
-        return nullptr;
+    case kSettingsTab: return settingsPage_.get();
+    case kPairingTab: return pairingPage_.get();
+    case kConnectionTab: return connectionPage_.get();
+    default: return nullptr;
     }
 }
 
@@ -247,9 +243,9 @@ void CVantorellDlg::onSaveSettingsFile() {
     if (path.isEmpty()) {
         return;
     }
-    settingsFilePath = path.toStdWString();
+    settingsFilePath_ = path.toStdWString();
     if (tabControl_->currentSelection() == kSettingsTab) {
-        settingsPage_->writeSettingsFile();
+        settingsPage_->writeSettingsFile(settingsFilePath_);
     } else {
         dialogs::showMessage(msg::kUseSettingsPage, this);
     }
@@ -261,9 +257,9 @@ void CVantorellDlg::onLoadSettingsFile() {
     if (path.isEmpty()) {
         return;
     }
-    settingsFilePath = path.toStdWString();
+    settingsFilePath_ = path.toStdWString();
     if (tabControl_->currentSelection() == kSettingsTab) {
-        settingsPage_->readSettingsFile();
+        settingsPage_->readSettingsFile(settingsFilePath_);
     } else {
         dialogs::showMessage(msg::kUseSettingsPage, this);
     }

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CDeviceConnectDlg;
 class CDeviceParingDlg;
@@ -55,6 +56,8 @@ public:
     // window goes; later calls find nothing left to do.
     void tearDown();
 
+    const std::wstring& settingsFilePath() const { return settingsFilePath_; }
+
 private slots:
     // Menu commands of the settings files and manuals.
     void onSaveSettingsFile();
@@ -91,4 +94,6 @@ private:
     QFont tabFont_;
     DeviceWatch* deviceWatch_ = nullptr;
     QMargins frameMargins_;
+    // The file last chosen in the File menu's dialogs; empty at start.
+    std::wstring settingsFilePath_;
 };

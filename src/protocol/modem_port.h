@@ -7,6 +7,8 @@
 // to, not including, ringWriteIndex(). The writer stores a byte before it advances the index
 // (release); ringWriteIndex() loads with acquire, so the bytes it covers are visible.
 
+#include "protocol/byte_pipe.h"
+
 #include <cstdint>
 
 class PortListener {
@@ -17,7 +19,7 @@ public:
     virtual void portDataArrived() = 0;
 };
 
-class ModemPort {
+class ModemPort : public BytePipe {
 public:
     static constexpr uint32_t kRingSize = 1024;
 
@@ -30,7 +32,7 @@ public:
     virtual int open() = 0;
     virtual void setOwner(PortListener* owner) = 0;
     // 1 when the port is open (whether or not every byte went out), 0 when it is not.
-    virtual int write(const uint8_t* data, uint32_t count) = 0;
+    int write(const uint8_t* data, uint32_t count) override = 0;
     virtual int close() = 0;
     virtual bool isOpen() const = 0;
 

@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-ModemSettings localWanted;
-ModemSettings localRead;
-ModemSettings connectWanted;
-ModemSettings connectRead;
-ModemSettings masterWanted;
-ModemSettings masterRead;
-ModemSettings slaveWanted;
-ModemSettings slaveRead;
-
 void copySettings(ModemSettings& destination, const ModemSettings& source) {
     destination = source;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// One modem's settings as the tool knows or wants them. Each port settings group keeps a pair:
+// One modem's settings as the tool knows or wants them. Each modem link keeps a pair:
 // a wanted instance (edited by the controls, source of commands) and a read instance (what the
 // modem last reported). Walks send one command per field in which the two differ.
 
@@ -37,12 +37,3 @@ void copySettings(ModemSettings& destination, const ModemSettings& source);
 
 // Removes every '-' (the modem lists bond addresses with dashes and takes them without).
 std::wstring withoutDashes(const std::wstring& address);
-
-extern ModemSettings localWanted;
-extern ModemSettings localRead;
-extern ModemSettings connectWanted;
-extern ModemSettings connectRead;
-extern ModemSettings masterWanted;
-extern ModemSettings masterRead;
-extern ModemSettings slaveWanted;
-extern ModemSettings slaveRead;

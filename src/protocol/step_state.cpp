@@ -27,6 +27,22 @@ constexpr uint32_t kBondAddressLength = 14;
 
 } // namespace
 
+void StepState::traceLine() {
+    if (!trace) {
+        lineStart_ = lineIndex;
+        return;
+    }
+    if (lineStart_ < lineIndex) {
+        std::string_view text(reinterpret_cast<const char*>(&line[lineStart_]),
+                              lineIndex - lineStart_);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.remove_suffix(1);
+        }
+        trace(Direction::Received, text);
+    }
+    lineStart_ = lineIndex;
+}
+
 bool StepState::storeByte(uint8_t byte) {
     line[lineIndex] = byte;
     lineIndex = (lineIndex + 1) % kLineSize;
@@ -119,6 +135,7 @@ bool StepState::bufferBeginsWithCommand(uint32_t n) const {
 void StepState::clearBuffer() {
     line.fill(0);
     lineIndex = 0;
+    lineStart_ = 0;
 }
 
 std::string_view StepState::bufferText() const {
@@ -221,7 +238,10 @@ void StepState::sendCommand(const uint8_t* text, uint32_t length) {
     out[length] = kCarriageReturn;
     clearBuffer();
     stepDone = false;
-    port_->write(out, length + 1);
+    if (trace) {
+        trace(Direction::Sent, std::string_view(reinterpret_cast<const char*>(text), length));
+    }
+    pipe_->write(out, length + 1);
 }
 
 void StepState::sendCommand(std::string_view text) {
@@ -277,51 +297,4 @@ StepState::After StepState::afterWalk(uint8_t entries) {
         return After::OkWait;
     }
     return After::Again;
-}
-
-StepState::ReadBack StepState::readBackStep(std::optional<uint8_t> addressMode) {
-    switch (step) {
-    case 1:
-        tickCount = 0;
-        sendCommand(at::kAttention);
-        step = 2;
-        return ReadBack::Running;
-    case 2:
-        if (waitStep(kAttentionWait) != Wait::Pending) {
-            step = 3; // the listing is asked for even without an "OK"
-        }
-        return ReadBack::Running;
-    case 3:
-        tickCount = 0;
-        lineCount = 0;
-        sendCommand(at::kListSettings);
-        step = 4;
-        return ReadBack::Running;
-    case 4: return awaited(kListingWait, ReadBack::ListingArrived, ReadBack::ListingTimedOut);
-    case 5:
-        if (pauseStep(kAddressPause)) {
-            step = 6;
-        }
-        return ReadBack::Running;
-    case 6:
-        tickCount = 0;
-        if (addressMode) {
-            sequenceMode = *addressMode;
-        }
-        lineCount = 0;
-        sendCommand(at::kOwnAddress);
-        step = 7;
-        return ReadBack::Running;
-    case 7: return awaited(kAddressWait, ReadBack::AddressArrived, ReadBack::AddressTimedOut);
-    default: return ReadBack::OtherStep;
-    }
-}
-
-StepState::ReadBack StepState::awaited(int32_t limit, ReadBack arrived, ReadBack timedOut) {
-    switch (waitStep(limit)) {
-    case Wait::Done: return arrived;
-    case Wait::TimedOut: tickCount = 0; return timedOut;
-    case Wait::Pending: break;
-    }
-    return ReadBack::Running;
 }

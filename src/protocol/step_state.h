@@ -13,11 +13,13 @@
 //    stepDone.
 // Nothing here allocates per byte or per line.
 
+#include "protocol/byte_pipe.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_settings.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,13 +48,22 @@ public:
     static constexpr uint32_t kMaxCommandLength = 40; // commands this long or longer are not sent
     static constexpr int32_t kPollPeriod = 100;
 
-    explicit StepState(ModemPort& port) : port_(&port) {}
+    // A port's receive ring is drained with drain(); a bare pipe's bytes come in by receive().
+    explicit StepState(ModemPort& port) : pipe_(&port), ring_(&port) {}
+    explicit StepState(BytePipe& pipe) : pipe_(&pipe) {}
+
+    // Sees every command line sent and every line received, without line ends.
+    enum class Direction { Sent, Received };
+    std::function<void(Direction, std::string_view)> trace;
 
     // Receive side ---------------------------------------------------------------------------
 
     // Moves every unread ring byte into the line buffer; calls onLine() after each line feed.
     template <class OnLine>
     void drain(OnLine&& onLine);
+    // Stores bytes pushed by the line's reader; calls onLine() after each line feed.
+    template <class OnLine>
+    void receive(const uint8_t* bytes, uint32_t count, OnLine&& onLine);
     // Drain applying only the shared rules (for steps that have no page rule).
     void drainSharedRules(bool readEchoOn);
 
@@ -109,25 +120,6 @@ public:
     enum class After { Over, OkWait, Again };
     After afterWalk(uint8_t entries);
 
-    // The read-back every page runs after Port Open: "AT" and its reply (steps 1-2; after 100
-    // silent ticks it goes on all the same), "ATI1" and the listing (3-4, 300), a 20-tick pause
-    // (5), "ATB?" and the address line (6-7, 100). Performs the current step when it is one of
-    // these and says what the page must follow up; the follow-ups differ per page. Time-outs
-    // leave tickCount at 0. Step 6 sets sequenceMode to addressMode when the page has one.
-    enum class ReadBack {
-        Running,
-        ListingArrived,
-        ListingTimedOut,
-        AddressArrived,
-        AddressTimedOut,
-        OtherStep
-    };
-    ReadBack readBackStep(std::optional<uint8_t> addressMode);
-    static constexpr int32_t kAttentionWait = 100;
-    static constexpr int32_t kListingWait = 300;
-    static constexpr int32_t kAddressPause = 20;
-    static constexpr int32_t kAddressWait = 100;
-
     // Called at the end of every tick, in every step.
     void endTick() { ++tickCount; }
 
@@ -146,27 +138,41 @@ public:
     uint8_t lastSaveIndex = 0;
     bool waitForOk = false;
 
-    ModemPort& port() const { return *port_; }
-
 private:
-    ReadBack awaited(int32_t limit, ReadBack arrived, ReadBack timedOut);
     // Stores one received byte; true when it completed a line.
     bool storeByte(uint8_t byte);
+    void traceLine();
     uint8_t at(uint32_t position) const { return position < kLineSize ? line[position] : 0; }
     std::wstring textAt(uint32_t start, uint32_t count) const;
     // Reads a comma-ended text item at p; returns how far the scan moves on.
     uint32_t parseTextItem(uint32_t p, uint32_t search, uint32_t kept, std::wstring& text) const;
 
-    ModemPort* port_;
+    BytePipe* pipe_;
+    const ModemPort* ring_ = nullptr;
+    uint32_t lineStart_ = 0; // where the line being received began, for the trace
 };
 
 template <class OnLine>
 void StepState::drain(OnLine&& onLine) {
-    const uint32_t end = port_->ringWriteIndex() % ModemPort::kRingSize;
+    if (ring_ == nullptr) {
+        return;
+    }
+    const uint32_t end = ring_->ringWriteIndex() % ModemPort::kRingSize;
     while (ringReadIndex != end) {
-        const uint8_t byte = port_->ringByte(ringReadIndex);
+        const uint8_t byte = ring_->ringByte(ringReadIndex);
         ringReadIndex = (ringReadIndex + 1) % ModemPort::kRingSize;
         if (storeByte(byte)) {
+            traceLine();
+            onLine();
+        }
+    }
+}
+
+template <class OnLine>
+void StepState::receive(const uint8_t* bytes, uint32_t count, OnLine&& onLine) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (storeByte(bytes[i])) {
+            traceLine();
             onLine();
         }
     }

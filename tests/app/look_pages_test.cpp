@@ -214,7 +214,8 @@ TEST_F(SettingsLook, EveryControlHasAnAccessibleName) {
 
 TEST(AdvancedLook, CheckBoxesLieOnWhiteAndButtonsShowTheirFaces) {
     WithFaces faces;
-    CAdvancedDlg dialog;
+    ModemSettings wanted;
+    CAdvancedDlg dialog(nullptr, wanted);
     dialog.show();
     for (int id : {1035, 1036, 1037, 1038, 1039}) {
         expectBackground(&dialog, id, res::kDialogWhite);

@@ -240,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(EveryPage, Captions,
                                                  }},
                                          PageRow{"Advanced", 221,
                                                  [] {
-                                                     return std::make_unique<CAdvancedDlg>();
+                                                     static ModemSettings wanted;
+                                                     return std::make_unique<CAdvancedDlg>(nullptr,
+                                                                                           wanted);
                                                  }}),
                          [](const auto& row) { return std::string(row.param.name); });
 
@@ -272,7 +274,8 @@ TEST(DialogFonts, PagesUseThePageFont) {
     EXPECT_EQ(CDeviceSetDlg().font(), font);
     EXPECT_EQ(CDeviceConnectDlg().font(), font);
     EXPECT_EQ(CDeviceParingDlg().font(), font);
-    EXPECT_EQ(CAdvancedDlg().font(), font);
+    ModemSettings wanted;
+    EXPECT_EQ(CAdvancedDlg(nullptr, wanted).font(), font);
 }
 
 } // namespace

@@ -42,9 +42,6 @@ class MenuTest : public testing::Test {
 protected:
     MenuTest() {
         dialogs::setCapture(true);
-        localWanted = {};
-        localRead = {};
-        settingsFilePath.clear();
         runtime_.link("COM203", "/dev/null");
         CVantorellDlg::PageMakers makers;
         makers.settings = [this](QWidget* tabControl) {
@@ -61,7 +58,6 @@ protected:
     }
     ~MenuTest() override {
         window.reset();
-        settingsFilePath.clear();
         dialogs::setCapture(false);
     }
 
@@ -121,13 +117,14 @@ TEST_F(MenuTest, FileDialogsAskForVtlFiles) {
 }
 
 TEST_F(MenuTest, CancelledDialogDoesNothing) {
-    settingsFilePath = L"/earlier/choice.vtl";
-    localWanted.name = L"Kept";
+    const fs::path earlier = dir.path() / "choice.vtl";
+    command(CVantorellDlg::kSaveSettingsFile, earlier);
+    page->wanted().name = L"Kept";
     for (int id : {CVantorellDlg::kSaveSettingsFile, CVantorellDlg::kLoadSettingsFile}) {
         command(id, "");
     }
-    EXPECT_EQ(settingsFilePath, L"/earlier/choice.vtl");
-    EXPECT_EQ(localWanted.name, L"Kept");
+    EXPECT_EQ(window->settingsFilePath(), earlier.wstring());
+    EXPECT_EQ(page->wanted().name, L"Kept");
     EXPECT_TRUE(messages().empty());
 }
 
@@ -148,13 +145,13 @@ TEST_P(WrongTab, AsksForTheSettingsPageAndTouchesNothing) {
     const fs::path file = dir.path() / "other.vtl";
     const std::string text = "[INFORMATION]\r\nDEVICE NAME=FromFile\r\n";
     std::ofstream(file, std::ios::binary) << text;
-    localWanted.name = L"OnThePage";
-    const ModemSettings before = localWanted;
+    page->wanted().name = L"OnThePage";
+    const ModemSettings before = page->wanted();
     selectTab(GetParam().tab);
     command(GetParam().command, file);
     EXPECT_EQ(messages(), Strings{msg::kUseSettingsPage});
-    EXPECT_EQ(settingsFilePath, file.wstring());
-    EXPECT_EQ(localWanted, before);
+    EXPECT_EQ(window->settingsFilePath(), file.wstring());
+    EXPECT_EQ(page->wanted(), before);
     EXPECT_EQ(contents(file), text);
 }
 

@@ -225,11 +225,11 @@ TEST_P(ReadBack, SendsTheThreeCommandsAndShowsTheModem) {
                                               ? std::vector<QString>{msg::kCurrentIsSlave}
                                               : std::vector<QString>{};
     EXPECT_EQ(messages(), expected);
-    EXPECT_EQ(connectRead.address, L"0012-6F-00A1B2");
-    EXPECT_EQ(connectWanted.address, connectRead.address);
-    EXPECT_EQ(connectRead.atE, GetParam().state.atE);
-    EXPECT_EQ(connectRead.atR, GetParam().state.atR);
-    EXPECT_EQ(connectWanted.atR, connectRead.atR);
+    EXPECT_EQ(page->read().address, L"0012-6F-00A1B2");
+    EXPECT_EQ(page->wanted().address, page->read().address);
+    EXPECT_EQ(page->read().atE, GetParam().state.atE);
+    EXPECT_EQ(page->read().atR, GetParam().state.atR);
+    EXPECT_EQ(page->wanted().atR, page->read().atR);
     EXPECT_EQ(page->steps().sequenceMode, CDeviceConnectDlg::kModeNone);
     EXPECT_EQ(buttons(), kReady);
     EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenActive);

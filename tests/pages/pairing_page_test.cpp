@@ -107,12 +107,7 @@ struct RowName {
 
 class PairingPageTest : public testing::Test {
 protected:
-    PairingPageTest() {
-        dialogs::setCapture(true);
-        for (ModemSettings* settings : {&masterWanted, &masterRead, &slaveWanted, &slaveRead}) {
-            *settings = ModemSettings{};
-        }
-    }
+    PairingPageTest() { dialogs::setCapture(true); }
     ~PairingPageTest() override {
         page_.reset();
         dialogs::takeMessages();
@@ -241,8 +236,8 @@ TEST_F(PairingPageTest, EachSideReadsItsModemAndPairingWaitsForBoth) {
     EXPECT_EQ(master().addressEdit->text(), kMasterAddress);
     EXPECT_TRUE(master().nameEdit->isEnabled());
     EXPECT_EQ(master().nameEdit->text(), "VANTORELL");
-    EXPECT_EQ(masterRead.pinCode, std::wstring(31, L'7'));
-    EXPECT_EQ(masterWanted, masterRead);
+    EXPECT_EQ(master().read.pinCode, std::wstring(31, L'7'));
+    EXPECT_EQ(master().wanted, master().read);
     EXPECT_FALSE(pairing()->isEnabled()) << "only one side read";
     EXPECT_EQ(pairing()->look(), kPairingUnavailable);
 
@@ -253,7 +248,7 @@ TEST_F(PairingPageTest, EachSideReadsItsModemAndPairingWaitsForBoth) {
     EXPECT_TRUE(pairing()->isEnabled());
     EXPECT_EQ(pairing()->look(), kPairingAvailable);
     EXPECT_EQ(slave().addressEdit->text(), kSlaveAddress);
-    EXPECT_EQ(slaveRead.pinCode, std::wstring(30, L'7'));
+    EXPECT_EQ(slave().read.pinCode, std::wstring(30, L'7'));
     EXPECT_TRUE(messages().empty());
 }
 

@@ -20,8 +20,6 @@ class SettingsPageTest : public testing::Test {
 protected:
     explicit SettingsPageTest(sim::ModemConfig config = {}) : modem(std::move(config)) {
         dialogs::setCapture(true);
-        localWanted = {};
-        localRead = {};
         auto ownPort = std::make_unique<sim::SimPort>(modem);
         auto ownProbe = std::make_unique<SimProbe>(modem);
         port = ownPort.get();

@@ -34,8 +34,6 @@ TEST(SettingsPageLive, ReadsBackSavesANameAndReadsItBack) {
     simtest::SimProcess sim(folder, {"--modems", "1", "--port", "COM95"});
     ASSERT_TRUE(sim.running()) << sim.errors();
     dialogs::setCapture(true);
-    localWanted = {};
-    localRead = {};
 
     CDeviceSetDlg page;
     page.show();
@@ -49,13 +47,13 @@ TEST(SettingsPageLive, ReadsBackSavesANameAndReadsItBack) {
     page.portGroup().openButton()->click();
     ASSERT_TRUE(page.portOpened());
     ASSERT_TRUE(waitFor([&] { return page.readBackDone() && page.steps().step == 0; }, 5000));
-    EXPECT_EQ(localRead.name, L"VANTORELL");
-    EXPECT_EQ(localRead.address.size(), 14u);
+    EXPECT_EQ(page.read().name, L"VANTORELL");
+    EXPECT_EQ(page.read().address.size(), 14u);
 
     page.findChild<QLineEdit*>("1009")->setText("Workbench");
     page.saveSetting();
     ASSERT_TRUE(waitFor([&] { return page.steps().step == 0 && !page.busy(); }, 10000));
-    EXPECT_EQ(localRead.name, L"Workbench");
+    EXPECT_EQ(page.read().name, L"Workbench");
     EXPECT_EQ(page.findChild<QLineEdit*>("1009")->text(), "Workbench");
     EXPECT_TRUE(dialogs::takeMessages().empty());
 

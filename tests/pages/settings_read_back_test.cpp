@@ -20,9 +20,9 @@ TEST_F(ReadBack, EchoOnQuietModemWaitsOutTheAttentionThenReadsListingAndAddress)
     EXPECT_EQ(tickOf(0), 0);
     EXPECT_EQ(tickOf(1), 103);
     EXPECT_GT(tickOf(2), tickOf(1) + 21);
-    EXPECT_EQ(localRead.name, L"Kitchen");
-    EXPECT_EQ(localRead.address, L"0012-6F-A1B2C3");
-    EXPECT_EQ(localWanted, localRead);
+    EXPECT_EQ(page->read().name, L"Kitchen");
+    EXPECT_EQ(page->read().address, L"0012-6F-A1B2C3");
+    EXPECT_EQ(page->wanted(), page->read());
     EXPECT_EQ(control<QLineEdit>(1008)->text(), "0012-6F-A1B2C3");
     EXPECT_EQ(control<QLineEdit>(1009)->text(), "Kitchen");
     EXPECT_TRUE(control<QRadioButton>(1015)->isChecked()) << "slave";
@@ -36,8 +36,8 @@ TEST_F(ReadBack, EchoOffModemWithResultCodesAnswersAtOnce) {
     openAndReadBack();
     EXPECT_EQ(commands(), (Strings{"AT", "ATI1", "ATB?"}));
     EXPECT_LE(tickOf(1), 3) << "the OK ends step 2 at once";
-    EXPECT_EQ(localRead.atE, 0);
-    EXPECT_EQ(localRead.address, L"0012-6F-A1B2C3") << "first line taken without an echo";
+    EXPECT_EQ(page->read().atE, 0);
+    EXPECT_EQ(page->read().address, L"0012-6F-A1B2C3") << "first line taken without an echo";
 }
 
 TEST_F(ReadBack, ConnectedLookAppearsWithTheListing) {
@@ -75,8 +75,8 @@ TEST_F(ReadBack, ProbeFindsTheModemAtAnotherSpeed) {
     openAndReadBack();
     EXPECT_EQ(port->line().baud, 38400u);
     EXPECT_EQ(page->portGroup().baudCombo()->currentText(), "38400");
-    EXPECT_EQ(localRead.atL, '3');
-    EXPECT_EQ(localRead.baudIndex, 5);
+    EXPECT_EQ(page->read().atL, '3');
+    EXPECT_EQ(page->read().baudIndex, 5);
 }
 
 TEST_F(ReadBack, PortOpenDuringTheReadBackClosesThePort) {
@@ -106,7 +106,7 @@ TEST_F(ReadBack, LeavingTheTabClosesAndComingBackShowsTheLastValues) {
 TEST_F(ReadBack, LongNameKeepsItsFirst31Characters) {
     modem.state().name = std::string(31, 'n'); // the modem's own limit
     openAndReadBack();
-    EXPECT_EQ(localRead.name, std::wstring(31, L'n'));
+    EXPECT_EQ(page->read().name, std::wstring(31, L'n'));
 }
 
 } // namespace

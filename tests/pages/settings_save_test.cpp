@@ -42,7 +42,7 @@ TEST_F(Save, NothingChangedSendsOnlyTheResultCodeEntry) {
     EXPECT_FALSE(page->busy());
     EXPECT_FALSE(page->noticeShown());
     EXPECT_TRUE(control<QLineEdit>(1009)->isEnabled()) << "connected look again";
-    EXPECT_EQ(localWanted, localRead);
+    EXPECT_EQ(page->wanted(), page->read());
 }
 
 TEST_F(Save, RoleChangeWaitsForTheModemsOk) {
@@ -54,7 +54,7 @@ TEST_F(Save, RoleChangeWaitsForTheModemsOk) {
     // OK wait polls once and takes the OK to that "AT".
     EXPECT_EQ(commands(), (Strings{"ATR0", "AT", "ATQ0", "ATI1"}));
     EXPECT_EQ(modem.state().atR, 0);
-    EXPECT_EQ(localRead.atR, 0);
+    EXPECT_EQ(page->read().atR, 0);
     EXPECT_TRUE(control<QRadioButton>(1014)->isChecked());
 }
 
@@ -83,7 +83,7 @@ TEST_F(Save, BondedAddressIsComparedWithDashesAndSentWithout) {
     saveAndFinish();
     EXPECT_EQ(commands(), (Strings{"ATQ0", "ATD=00126FA1B2C3", "ATQ1", "ATI1"}));
     EXPECT_EQ(modem.state().bondAddress, "0012-6F-A1B2C3");
-    EXPECT_EQ(localRead.bondAddress, L"0012-6F-A1B2C3");
+    EXPECT_EQ(page->read().bondAddress, L"0012-6F-A1B2C3");
 }
 
 TEST_F(Save, TextsGoOutAsUtf8) {
@@ -93,7 +93,7 @@ TEST_F(Save, TextsGoOutAsUtf8) {
     control<QLineEdit>(1010)->setText("1234");
     saveAndFinish();
     EXPECT_EQ(commands(), (Strings{"ATN=Caf\xc3\xa9", "ATP=1234", "ATQ0", "ATI1"}));
-    EXPECT_EQ(localRead.name, L"Caf\u00e9");
+    EXPECT_EQ(page->read().name, L"Caf\u00e9");
 }
 
 TEST_F(Save, BaudChangeStopsTheSaveAndAsksToReopen) {

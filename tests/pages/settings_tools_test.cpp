@@ -21,8 +21,6 @@ using Strings = std::vector<std::string>;
 
 class Tools : public SettingsPageTest {
 protected:
-    ~Tools() override { settingsFilePath.clear(); }
-
     void connect() {
         openAndReadBack();
         port->clearWrites();
@@ -34,7 +32,7 @@ protected:
     }
     // Checks or unchecks a box of the Advanced Settings dialog and closes it with OK.
     void setSwitch(int id, bool checked) {
-        CAdvancedDlg dialog(page.get());
+        CAdvancedDlg dialog(page.get(), page->wanted());
         auto* box = dialog.findChild<QCheckBox*>(QString::number(id));
         if (box->isChecked() != checked) {
             box->click();
@@ -43,10 +41,11 @@ protected:
     }
     void put(const std::string& text) {
         std::ofstream(file, std::ios::binary) << text;
-        settingsFilePath = file.wstring();
+        path = file.wstring();
     }
 
     TempDir dir;
+    std::wstring path;
     std::filesystem::path file = dir.path() / "modem.vtl";
 };
 
@@ -77,7 +76,7 @@ TEST_F(Tools, AdvancedSettingsButtonRunsTheDialogModally) {
     });
     control<QPushButton>(1041)->click();
     EXPECT_TRUE(seen);
-    EXPECT_EQ(localWanted.atE, 0) << "echo was on";
+    EXPECT_EQ(page->wanted().atE, 0) << "echo was on";
 }
 
 TEST_F(Tools, LoadShowsTheFileButNotThePortOrAddress) {
@@ -88,7 +87,7 @@ TEST_F(Tools, LoadShowsTheFileButNotThePortOrAddress) {
         "DEVICE PIN CODE=1234\r\nDEVICE REMOTE BOND ADDRESS=0012-6F-A1B2C3\r\n"
         "[PORT]\r\nBAUD RATE=3\r\nBAUD RATE CHR=53\r\nSTOP BIT=1\r\nPARITY=2\r\n"
         "[MODEM SETTING]\r\nATC=0\r\nATH=0\r\nATR=0\r\n");
-    page->readSettingsFile();
+    page->readSettingsFile(path);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(control<QLineEdit>(1009)->text(), "Garage");
     EXPECT_EQ(control<QLineEdit>(1010)->text(), "1234");
@@ -101,8 +100,8 @@ TEST_F(Tools, LoadShowsTheFileButNotThePortOrAddress) {
     EXPECT_TRUE(control<QRadioButton>(1014)->isChecked()) << "master";
     EXPECT_EQ(page->portGroup().portCombo()->currentText(), portShown);
     EXPECT_EQ(control<QLineEdit>(1008)->text(), addressShown);
-    EXPECT_EQ(localWanted.address, L"0012-6F-000001");
-    EXPECT_EQ(localWanted.atL, '5') << "baud code loaded as written, apart from the index";
+    EXPECT_EQ(page->wanted().address, L"0012-6F-000001");
+    EXPECT_EQ(page->wanted().atL, '5') << "baud code loaded as written, apart from the index";
     EXPECT_TRUE(port->writes().empty()) << "loading does not talk to the modem";
 }
 
@@ -110,8 +109,8 @@ TEST_F(Tools, SaveWritesTheModemsValuesNotUnsavedTyping) {
     modem.state().address = "0012-6F-3A4B5C";
     connect();
     control<QLineEdit>(1009)->setText("Typed");
-    settingsFilePath = file.wstring();
-    page->writeSettingsFile();
+    path = file.wstring();
+    page->writeSettingsFile(path);
     EXPECT_TRUE(messages().empty());
     ModemSettings loaded;
     readSettingsFile(file.wstring(), loaded);
@@ -121,26 +120,26 @@ TEST_F(Tools, SaveWritesTheModemsValuesNotUnsavedTyping) {
 
 TEST_F(Tools, FileThatCannotBeWrittenOrReadIsReportedAndChangesNothing) {
     connect();
-    const ModemSettings before = localWanted;
-    settingsFilePath = (dir.path() / "no such folder" / "modem.vtl").wstring();
-    page->writeSettingsFile();
+    const ModemSettings before = page->wanted();
+    path = (dir.path() / "no such folder" / "modem.vtl").wstring();
+    page->writeSettingsFile(path);
     EXPECT_EQ(messages(), Strings{msg::kSettingsFileNotWritten});
 
-    settingsFilePath = dir.path().wstring(); // a folder: there, but not a readable file
-    page->readSettingsFile();
+    path = dir.path().wstring(); // a folder: there, but not a readable file
+    page->readSettingsFile(path);
     EXPECT_EQ(messages(), Strings{msg::kSettingsFileNotRead});
-    EXPECT_EQ(localWanted, before);
+    EXPECT_EQ(page->wanted(), before);
     EXPECT_EQ(control<QLineEdit>(1009)->text(), "VANTORELL");
 }
 
 TEST_F(Tools, MissingFileLoadsTheKeyDefaults) {
     connect();
-    settingsFilePath = (dir.path() / "absent.vtl").wstring();
-    localWanted.name = L"Other";
-    page->readSettingsFile();
+    path = (dir.path() / "absent.vtl").wstring();
+    page->wanted().name = L"Other";
+    page->readSettingsFile(path);
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(localWanted.name, L"VANTORELL");
-    EXPECT_EQ(localWanted.atR, 0) << "a missing role reads as master";
+    EXPECT_EQ(page->wanted().name, L"VANTORELL");
+    EXPECT_EQ(page->wanted().atR, 0) << "a missing role reads as master";
     EXPECT_TRUE(control<QRadioButton>(1014)->isChecked());
 }
 

@@ -5,6 +5,7 @@
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "app/wait_cursor.h"
+#include "engine/codes.h"
 #include "platform/bitmap_button.h"
 #include "protocol/baud.h"
 #include "res/colours.h"
@@ -63,7 +64,9 @@ T* named(T* control, int id, const QString& accessibleName) {
 
 CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                                      std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)), steps_(*port_) {
+    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)),
+      link_(*port_, LinkConfig{.addressMode = modes::kAddressRead}) {
+    link_.setObserver(this);
     setObjectName(QString::number(tmpl::kConnectionPage));
     resize(tmpl::kPageSize);
     setFont(pageFont());
@@ -73,11 +76,11 @@ CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort>
     swallowEnterAndEscape(this);
 
     clearResults();
-    connectWanted.atM = 0;
-    connectWanted.atK = 0;
-    connectWanted.atC = 6; // shown as Enabled; flow control is never sent from this page
-    connectWanted.baudIndex = kDefaultBaudIndex;
-    sequenceTimer_.start(kTickMs, this);
+    ModemSettings& w = wanted();
+    w.atM = byteOf(Parity::None);
+    w.atK = byteOf(StopBits::One);
+    w.atC = 6; // shown as Enabled; flow control is never sent from this page
+    w.baudIndex = kDefaultBaudIndex;
 }
 
 CDeviceConnectDlg::~CDeviceConnectDlg() {
@@ -85,16 +88,15 @@ CDeviceConnectDlg::~CDeviceConnectDlg() {
 }
 
 void CDeviceConnectDlg::createControls() {
-    group_ = new PortSettingsGroup(
-        this, kConnectionPageGroup, connectWanted, connectRead, *port_, *probe_, *this,
-        {[this] { return readBackDone_ || steps_.step != 0 || portOpened(); },
-         [this] { closeAndReset(); },
-         [this] {
-             resultsReady_ = false;
-             readRetries_ = 0;
-             steps_.step = 1;
-             steps_.sequenceMode = kModeReadBack;
-         }});
+    group_ =
+        new PortSettingsGroup(this, kConnectionPageGroup, wanted(), read(), *port_, *probe_, *this,
+                              {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
+                               [this] { closeAndReset(); },
+                               [this] {
+                                   resultsReady_ = false;
+                                   link_.start(walks::kReadBack);
+                                   startTicking();
+                               }});
     listFrame_ = named(new QLabel(this), kListFrame, tr("Search Results Frame"));
     list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -228,7 +230,8 @@ void CDeviceConnectDlg::closeAndReset() {
     }
     readBackDone_ = false;
     group_->portOpened = false;
-    steps_.step = 0;
+    link_.stop();
+    sequenceTimer_.stop();
     // A closed port offers nothing to choose, and a connect cut short keeps no wait cursor.
     resultsReady_ = false;
     setBusy(false);
@@ -248,7 +251,15 @@ void CDeviceConnectDlg::shutdownPage() {
 }
 
 void CDeviceConnectDlg::stopSequenceTimer() {
+    manualTicks_ = true;
     sequenceTimer_.stop();
+}
+
+// The timer runs only while the port is open: an idle page wakes nobody up.
+void CDeviceConnectDlg::startTicking() {
+    if (!manualTicks_ && !sequenceTimer_.isActive()) {
+        sequenceTimer_.start(kTickMs, this);
+    }
 }
 
 void CDeviceConnectDlg::setBusy(bool busy) {

@@ -5,10 +5,10 @@
 // in device_connect_dlg.cpp; the command sequences (read-back, search, cancel, connect) in
 // connect_sequence.cpp.
 
-#include "pages/connection/inquiry_line.h"
+#include "engine/inquiry_line.h"
+#include "engine/modem_link.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
-#include "protocol/step_state.h"
 #include "serial/serial_factory.h"
 
 #include <QBasicTimer>
@@ -24,15 +24,15 @@ class PortSettingsGroup;
 class QLabel;
 class QListWidget;
 
-class CDeviceConnectDlg : public QWidget, public PortListener {
+class CDeviceConnectDlg : public QWidget, public PortListener, private LinkObserver {
     Q_OBJECT
 public:
     // sequenceMode values.
-    static constexpr uint8_t kModeNone = 0;
-    static constexpr uint8_t kModeReadBack = 2;
-    static constexpr uint8_t kModeAddressRead = 13;
-    static constexpr uint8_t kModeDeviceSearch = 17;
-    static constexpr uint8_t kModeSearchEnd = 18;
+    static constexpr uint8_t kModeNone = modes::kNone;
+    static constexpr uint8_t kModeReadBack = modes::kReadBack;
+    static constexpr uint8_t kModeAddressRead = modes::kAddressRead;
+    static constexpr uint8_t kModeDeviceSearch = modes::kDeviceSearch;
+    static constexpr uint8_t kModeSearchEnd = modes::kSearchEnd;
 
     // The page owns its serial port and probe; tests hand in doubles.
     explicit CDeviceConnectDlg(QWidget* parent = nullptr,
@@ -49,7 +49,7 @@ public:
     // Sequence timer tick (every 10 ms) and the port's data notification.
     void tick();
     void portDataArrived() override;
-    // Tests drive tick() themselves.
+    // Tests drive tick() themselves: the timer stops and stays stopped.
     void stopSequenceTimer();
 
     // Command buttons and the result list.
@@ -70,7 +70,10 @@ public:
 
     PortSettingsGroup& portGroup() const { return *group_; }
     QListWidget* resultList() const { return list_; }
-    StepState& steps() { return steps_; }
+    ModemLink& link() { return link_; }
+    StepState& steps() { return link_.steps(); }
+    ModemSettings& wanted() { return link_.wanted(); }
+    ModemSettings& read() { return link_.read(); }
     bool readBackDone() const { return readBackDone_; }
     bool busy() const { return busy_; }
     bool resultsReady() const { return resultsReady_; }
@@ -93,23 +96,22 @@ private:
     void setLooks(int search, int cancel, int connect);
     void setButtonsEnabled(bool search, bool cancel, bool connect);
 
+    void startTicking();
+
     // connect_sequence.cpp
-    void readBackStep();
-    void searchStep();
-    void connectStep();
+    void stepEnded(const StepEvent& event) override;
+    void entryAnnounced(const char* row) override;
+    void inquiryLineArrived(InquiryLine kind, std::string_view line) override;
     void listingArrived();
-    void listingTimedOut();
     void addressArrived();
-    std::optional<std::wstring> prepareSearchEntry(uint8_t index);
-    std::optional<std::wstring> prepareConnectEntry(uint8_t index);
     void endConnectWalk();
-    void inquiryRule();
     void addResultRow(std::string_view line, int n);
 
     std::unique_ptr<ModemPort> port_;
     std::unique_ptr<ModemProbe> probe_;
-    StepState steps_;
+    ModemLink link_;
     QBasicTimer sequenceTimer_;
+    bool manualTicks_ = false;
     PortSettingsGroup* group_ = nullptr;
 
     QLabel* listFrame_ = nullptr;
@@ -118,7 +120,6 @@ private:
     BitmapButton* cancelButton_ = nullptr;
     BitmapButton* connectButton_ = nullptr;
 
-    uint8_t readRetries_ = 0;
     bool readBackDone_ = false;
     bool busy_ = false;
     bool resultsReady_ = false;

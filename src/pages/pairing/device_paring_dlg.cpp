@@ -5,6 +5,7 @@
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "app/wait_cursor.h"
+#include "engine/codes.h"
 #include "platform/bitmap_button.h"
 #include "platform/edit_text.h"
 #include "protocol/messages.h"
@@ -69,8 +70,8 @@ QLineEdit* edit(QWidget* page, int id, const QString& accessibleName) {
 void startValues(ModemSettings& wanted) {
     wanted.baudIndex = 7; // 115200
     wanted.atC = kFlowShownOn;
-    wanted.atM = 0;
-    wanted.atK = 0;
+    wanted.atM = byteOf(Parity::None);
+    wanted.atK = byteOf(StopBits::One);
 }
 
 } // namespace
@@ -79,8 +80,8 @@ CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> m
                                    std::unique_ptr<ModemPort> slavePort,
                                    std::unique_ptr<ModemProbe> probe)
     : QWidget(parent), probe_(std::move(probe)),
-      master_(PairingRole::Master, std::move(masterPort), masterWanted, masterRead),
-      slave_(PairingRole::Slave, std::move(slavePort), slaveWanted, slaveRead) {
+      master_(PairingRole::Master, std::move(masterPort)),
+      slave_(PairingRole::Slave, std::move(slavePort)) {
     setObjectName(QString::number(tmpl::kPairingPage));
     resize(tmpl::kPageSize);
     setFont(pageFont());
@@ -96,10 +97,12 @@ CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> m
     res::setPanelColour(this, {1004, 1005, 1006, 1007, 1013, 1014, 1015, 1016}, res::kPanelGrey);
     swallowEnterAndEscape(this);
 
-    startValues(masterWanted);
-    startValues(slaveWanted);
-    master_.timer.start(kTickMs, this);
-    slave_.timer.start(kTickMs, this);
+    for (PairingSide* side : {&master_, &slave_}) {
+        startValues(side->wanted);
+        side->onStepEnded = [this](PairingSide& s, const StepEvent& e) {
+            sideStepEnded(s, e);
+        };
+    }
 }
 
 CDeviceParingDlg::~CDeviceParingDlg() {
@@ -111,11 +114,11 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
                                   int nameId) {
     side.group = new PortSettingsGroup(
         this, ids, side.wanted, side.read, *side.port, *probe_, *this,
-        {[&side] { return side.readBackDone || side.steps.step != 0 || side.portOpened(); },
+        {[&side] { return side.readBackDone || !side.link.idle() || side.portOpened(); },
          [this, &side] { closeSide(side); },
-         [&side] {
-             side.readRetries = 0;
-             side.steps.step = 1;
+         [this, &side] {
+             side.link.start(walks::kReadBack);
+             startTicking(side);
          }});
     side.group->notFoundMessage = side.isMaster() ? msg::kMasterNotFound : msg::kSlaveNotFound;
     side.group->afterOpenAttempt = [&side] {
@@ -154,7 +157,8 @@ void CDeviceParingDlg::closeSide(PairingSide& side) {
     }
     side.readBackDone = false;
     side.group->portOpened = false;
-    side.steps.step = 0;
+    side.link.stop();
+    side.timer.stop();
     side.nameEdit->setEnabled(false);
     side.group->openButton()->setLook(kPortOpenAvailable);
     side.group->setControlsEnabled(true);
@@ -171,7 +175,7 @@ void CDeviceParingDlg::stopPairing() {
     }
     for (PairingSide* side : {&master_, &slave_}) {
         if (side->inPairing()) {
-            side->steps.step = 0;
+            side->link.stop();
         }
         if (side->portOpened()) {
             side->group->openButton()->setLook(kPortOpenActive);
@@ -217,8 +221,16 @@ void CDeviceParingDlg::hideEvent(QHideEvent* event) {
 }
 
 void CDeviceParingDlg::stopSequenceTimers() {
+    manualTicks_ = true;
     master_.timer.stop();
     slave_.timer.stop();
+}
+
+// A side's timer runs only while its port is open: an idle page wakes nobody up.
+void CDeviceParingDlg::startTicking(PairingSide& side) {
+    if (!manualTicks_ && !side.timer.isActive()) {
+        side.timer.start(kTickMs, this);
+    }
 }
 
 void CDeviceParingDlg::timerEvent(QTimerEvent* event) {

@@ -43,7 +43,7 @@ public:
     void tickMaster();
     void tickSlave();
     void portDataArrived() override;
-    // Tests drive the ticks themselves.
+    // Tests drive the ticks themselves: the timers stop and stay stopped.
     void stopSequenceTimers();
 
     // The Pairing button.
@@ -69,19 +69,17 @@ private:
     void setBusy(bool busy);
     void stopPairing();
 
+    void startTicking(PairingSide& side);
+
     // pairing_sequence.cpp
     void tickSide(PairingSide& side);
-    void readBackStep(PairingSide& side);
-    void listingTimedOut(PairingSide& side);
+    void sideStepEnded(PairingSide& side, const StepEvent& event);
     void listingArrived(PairingSide& side);
     void addressArrived(PairingSide& side);
-    void programStep(PairingSide& side);
     void programmingDone(PairingSide& side);
 
     // pairing_check.cpp
-    void checkStep(PairingSide& side);
-    void startCheck(PairingSide& side);
-    void checkListingArrived(PairingSide& side);
+    void checkAsked(PairingSide& side);
     void endCheck(PairingSide& side, CheckResult result);
     void finishIfChecked();
     QString checkReport() const;
@@ -91,4 +89,5 @@ private:
     PairingSide slave_;
     BitmapButton* pairingButton_ = nullptr;
     bool busy_ = false;
+    bool manualTicks_ = false;
 };

@@ -9,7 +9,6 @@
 
 #include "platform/bitmap_button.h"
 #include "platform/dialogs.h"
-#include "protocol/at_commands.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -19,52 +18,21 @@ bool succeeded(CheckResult result) {
 
 } // namespace
 
-void CDeviceParingDlg::startCheck(PairingSide& side) {
-    side.steps.step = kStepCheckSend;
-}
-
-void CDeviceParingDlg::checkStep(PairingSide& side) {
-    StepState& s = side.steps;
-    switch (s.step) {
-    case kStepCheckSend:
-        s.tickCount = 0;
-        s.lineCount = 0;
-        s.sendCommand(at::kListSettings);
-        s.step = kStepCheckListing;
-        if (side.isMaster() && slave_.steps.step == 0) {
-            slave_.steps.clearBuffer();
-            slave_.steps.step = kStepWatchLink;
-        }
-        break;
-    case kStepCheckListing:
-        switch (s.waitStep(StepState::kListingWait)) {
-        case StepState::Wait::Done: checkListingArrived(side); break;
-        case StepState::Wait::TimedOut: endCheck(side, CheckResult::Unreadable); break;
-        case StepState::Wait::Pending: break;
-        }
-        break;
-    case kStepWatchLink:
-        if (s.bufferBeginsWith(at::kListSettings)) {
-            endCheck(master_, CheckResult::Linked);
-        }
-        break;
-    default: break;
+// The master's listing request is watched for on the slave side's line.
+void CDeviceParingDlg::checkAsked(PairingSide& side) {
+    if (side.isMaster() && slave_.link.idle()) {
+        slave_.link.start(walks::kWatchLink);
     }
-}
-
-void CDeviceParingDlg::checkListingArrived(PairingSide& side) {
-    ModemSettings listed = side.read;
-    side.steps.parseSettingsListing(listed, side.listingVariant());
-    side.notTaken = settingsNotTaken(side.wanted, listed);
-    copySettings(side.read, listed);
-    endCheck(side, side.notTaken.empty() ? CheckResult::Took : CheckResult::NotTaken);
 }
 
 void CDeviceParingDlg::endCheck(PairingSide& side, CheckResult result) {
     side.check = result;
-    side.steps.step = 0;
-    if (side.isMaster() && slave_.steps.step == kStepWatchLink) {
-        slave_.steps.step = 0;
+    if (result == CheckResult::Took || result == CheckResult::NotTaken) {
+        side.notTaken = side.link.notTaken();
+    }
+    side.link.stop();
+    if (side.isMaster() && slave_.link.running(walks::kWatchLink)) {
+        slave_.link.stop();
     }
     finishIfChecked();
 }

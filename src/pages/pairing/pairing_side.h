@@ -1,26 +1,21 @@
 #pragma once
-// One side of the pairing page: its serial port, its command traffic, its pair of settings and
-// its controls. The master side and the slave side run the same steps, each on its own timer,
-// and share nothing but the page.
+// One side of the pairing page: its serial port, its link (command traffic and the pair of
+// settings of the modem on it) and its controls. The master side and the slave side run the
+// same walks, each on its own timer, and share nothing but the page.
 
-#include "pages/pairing/pairing_lists.h"
+#include "engine/modem_link.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_settings.h"
-#include "protocol/step_state.h"
 #include "serial/port_settings_group.h"
 
 #include <QBasicTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLineEdit;
 
-// Steps of a side's sequence beyond the read-back's 1-7 and 30: programming, then the check.
-inline constexpr uint8_t kStepProgram = 10;
-inline constexpr uint8_t kStepProgramEnd = 15;
-inline constexpr uint8_t kStepCheckSend = 40;
-inline constexpr uint8_t kStepCheckListing = 41;
-inline constexpr uint8_t kStepWatchLink = 42; // the slave side, while the master is checked
+enum class PairingRole { Master, Slave };
 
 // How a modem came out of the check that follows pairing.
 enum class CheckResult {
@@ -31,33 +26,40 @@ enum class CheckResult {
     Unreadable // no listing came
 };
 
-struct PairingSide {
-    PairingSide(PairingRole sideRole, std::unique_ptr<ModemPort> sidePort,
-                ModemSettings& sideWanted, ModemSettings& sideRead)
-        : role(sideRole), port(std::move(sidePort)), steps(*port), wanted(sideWanted),
-          read(sideRead) {}
+struct PairingSide : LinkObserver {
+    PairingSide(PairingRole sideRole, std::unique_ptr<ModemPort> sidePort)
+        : role(sideRole), port(std::move(sidePort)),
+          link(*port,
+               LinkConfig{.variant = sideRole == PairingRole::Master ? ListingVariant::MasterSide
+                                                                     : ListingVariant::Standard}),
+          steps(link.steps()), wanted(link.wanted()), read(link.read()) {
+        link.setObserver(this);
+    }
 
     bool isMaster() const { return role == PairingRole::Master; }
     bool portOpened() const { return group->portOpened; }
     // Programming, checking, or watching for the master's link.
     bool inPairing() const {
-        return (steps.step >= kStepProgram && steps.step <= kStepProgramEnd) ||
-               steps.step >= kStepCheckSend;
+        return link.running(walks::kProgramMaster) || link.running(walks::kProgramSlave) ||
+               link.running(walks::kCheck) || link.running(walks::kWatchLink);
     }
-    ListingVariant listingVariant() const {
-        return isMaster() ? ListingVariant::MasterSide : ListingVariant::Standard;
+    const Walk& programWalk() const {
+        return isMaster() ? walks::kProgramMaster : walks::kProgramSlave;
     }
+
+    void stepEnded(const StepEvent& event) override { onStepEnded(*this, event); }
 
     PairingRole role;
     std::unique_ptr<ModemPort> port;
-    StepState steps;
+    ModemLink link;
+    StepState& steps;
     ModemSettings& wanted;
     ModemSettings& read;
+    std::function<void(PairingSide&, const StepEvent&)> onStepEnded;
     PortSettingsGroup* group = nullptr;
     QLineEdit* addressEdit = nullptr;
     QLineEdit* nameEdit = nullptr;
     QBasicTimer timer;
-    uint8_t readRetries = 0;
     bool readBackDone = false;
     CheckResult check = CheckResult::Pending;
     std::vector<const char*> notTaken;

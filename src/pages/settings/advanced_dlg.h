@@ -20,7 +20,7 @@ public:
     static constexpr int kEscape = 1038;
     static constexpr int kSleep = 1039;
 
-    explicit CAdvancedDlg(QWidget* parent = nullptr, ModemSettings& wanted = localWanted);
+    CAdvancedDlg(QWidget* parent, ModemSettings& wanted);
     ~CAdvancedDlg() override;
 
     void accept() override;

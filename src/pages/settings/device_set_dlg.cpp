@@ -6,6 +6,8 @@
 #include "app/dialog_templates.h"
 #include "app/message_dlg.h"
 #include "app/wait_cursor.h"
+#include "engine/codes.h"
+#include "engine/factory_settings.h"
 #include "platform/bitmap_button.h"
 #include "platform/edit_text.h"
 #include "protocol/baud.h"
@@ -107,7 +109,9 @@ void showPair(QRadioButton* zero, QRadioButton* one, uint8_t value) {
 
 CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                              std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)), steps_(*port_) {
+    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)),
+      link_(*port_, LinkConfig{.addressMode = modes::kAddressRead}) {
+    link_.setObserver(this);
     setObjectName(QString::number(tmpl::kSettingsPage));
     resize(tmpl::kPageSize);
     setFont(pageFont());
@@ -118,9 +122,8 @@ CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
     notice_ = new CMessageDlg(this);
     notice_->hide();
 
-    localWanted.address = L"0000-00-000000";
+    wanted().address = L"0000-00-000000";
     applyFactoryDefaults();
-    sequenceTimer_.start(kTickMs, this);
 }
 
 CDeviceSetDlg::~CDeviceSetDlg() {
@@ -128,16 +131,14 @@ CDeviceSetDlg::~CDeviceSetDlg() {
 }
 
 void CDeviceSetDlg::createControls() {
-    group_ = new PortSettingsGroup(
-        this, kSettingsPageGroup, localWanted, localRead, *port_, *probe_, *this,
-        {[this] { return readBackDone_ || steps_.step != 0 || portOpened(); },
-         [this] { closeAndReset(); },
-         [this] {
-             readRetries_ = 0;
-             reopenReason_ = 0;
-             steps_.step = 1;
-             steps_.sequenceMode = kModeReadBack;
-         }});
+    group_ =
+        new PortSettingsGroup(this, kSettingsPageGroup, wanted(), read(), *port_, *probe_, *this,
+                              {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
+                               [this] { closeAndReset(); },
+                               [this] {
+                                   link_.start(walks::kReadBack);
+                                   startTicking();
+                               }});
     addressEdit_ = named(new QLineEdit(this), kAddress, tr("Device Address"));
     addressEdit_->setReadOnly(true);
     nameEdit_ = named(new QLineEdit(this), kName, tr("Device Name"));
@@ -187,10 +188,12 @@ void CDeviceSetDlg::createControls() {
 }
 
 void CDeviceSetDlg::connectHandlers() {
-    connect(nonDiscoverable_, &QRadioButton::clicked, this, [] { localWanted.atH = 0; });
-    connect(discoverable_, &QRadioButton::clicked, this, [] { localWanted.atH = 1; });
-    connect(master_, &QRadioButton::clicked, this, [] { localWanted.atR = 0; });
-    connect(slave_, &QRadioButton::clicked, this, [] { localWanted.atR = 1; });
+    connect(nonDiscoverable_, &QRadioButton::clicked, this,
+            [this] { wanted().atH = byteOf(Discoverable::No); });
+    connect(discoverable_, &QRadioButton::clicked, this,
+            [this] { wanted().atH = byteOf(Discoverable::Yes); });
+    connect(master_, &QRadioButton::clicked, this, [this] { wanted().atR = byteOf(Role::Master); });
+    connect(slave_, &QRadioButton::clicked, this, [this] { wanted().atR = byteOf(Role::Slave); });
     connect(saveButton_, &QPushButton::clicked, this, &CDeviceSetDlg::saveSetting);
     connect(resetButton_, &QPushButton::clicked, this, &CDeviceSetDlg::factoryReset);
     connect(transmitButton_, &QPushButton::clicked, this, &CDeviceSetDlg::transmit);
@@ -206,31 +209,17 @@ bool CDeviceSetDlg::portOpened() const {
 }
 
 void CDeviceSetDlg::applyFactoryDefaults() {
-    localWanted.name = L"VANTORELL";
-    localWanted.pinCode = L"5827";
-    localWanted.bondAddress = L"0000-00-000000";
-    localWanted.bondAddressPlain = L"000000000000";
-    localWanted.baudIndex = kDefaultBaudIndex;
-    localWanted.atL = static_cast<uint8_t>(kBaudList[kDefaultBaudIndex].code);
-    localWanted.atM = 0;
-    localWanted.atK = 0;
-    localWanted.atC = 1;
-    localWanted.atE = 1;
-    localWanted.atG = 0;
-    localWanted.atH = 1;
-    localWanted.atO = 0;
-    localWanted.atQ = 1;
-    localWanted.atR = 1;
-    localWanted.atX = 0;
+    applyFactorySettings(wanted());
 }
 
 void CDeviceSetDlg::updateControls() {
     group_->showSettings(1);
-    showPair(nonDiscoverable_, discoverable_, localWanted.atH);
-    showPair(master_, slave_, localWanted.atR);
-    pushText(nameEdit_, QString::fromStdWString(localWanted.name), kNameLimit);
-    pushText(pinEdit_, QString::fromStdWString(localWanted.pinCode), kPinLimit);
-    pushText(bondEdit_, QString::fromStdWString(localWanted.bondAddress), kBondLimit);
+    const ModemSettings& w = wanted();
+    showPair(nonDiscoverable_, discoverable_, w.atH);
+    showPair(master_, slave_, w.atR);
+    pushText(nameEdit_, QString::fromStdWString(w.name), kNameLimit);
+    pushText(pinEdit_, QString::fromStdWString(w.pinCode), kPinLimit);
+    pushText(bondEdit_, QString::fromStdWString(w.bondAddress), kBondLimit);
 }
 
 void CDeviceSetDlg::setModeControlsEnabled(bool enabled) {
@@ -278,7 +267,8 @@ void CDeviceSetDlg::closeAndReset() {
     }
     readBackDone_ = false;
     group_->portOpened = false;
-    steps_.step = 0;
+    link_.stop();
+    sequenceTimer_.stop();
     // A save cut short by closing must not leave the wait cursor or the notice behind.
     setBusy(false);
     hideNotice();
@@ -296,7 +286,15 @@ void CDeviceSetDlg::shutdownPage() {
 }
 
 void CDeviceSetDlg::stopSequenceTimer() {
+    manualTicks_ = true;
     sequenceTimer_.stop();
+}
+
+// The timer runs only while the port is open: an idle page wakes nobody up.
+void CDeviceSetDlg::startTicking() {
+    if (!manualTicks_ && !sequenceTimer_.isActive()) {
+        sequenceTimer_.start(kTickMs, this);
+    }
 }
 
 void CDeviceSetDlg::setBusy(bool busy) {

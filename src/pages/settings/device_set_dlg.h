@@ -5,9 +5,9 @@
 // (read-back, save, terminal) in settings_sequence.cpp; the settings file and the Advanced
 // Settings dialog in settings_page_tools.cpp.
 
+#include "engine/modem_link.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
-#include "protocol/step_state.h"
 #include "serial/serial_factory.h"
 
 #include <QBasicTimer>
@@ -23,14 +23,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 
-class CDeviceSetDlg : public QWidget, public PortListener {
+class CDeviceSetDlg : public QWidget, public PortListener, private LinkObserver {
     Q_OBJECT
 public:
     // sequenceMode values.
-    static constexpr uint8_t kModeNone = 0;
-    static constexpr uint8_t kModeTerminal = 1;
-    static constexpr uint8_t kModeReadBack = 2;
-    static constexpr uint8_t kModeAddressRead = 13;
+    static constexpr uint8_t kModeNone = modes::kNone;
+    static constexpr uint8_t kModeTerminal = modes::kTerminal;
+    static constexpr uint8_t kModeReadBack = modes::kReadBack;
+    static constexpr uint8_t kModeAddressRead = modes::kAddressRead;
 
     // The page owns its serial port and probe; tests hand in doubles.
     explicit CDeviceSetDlg(QWidget* parent = nullptr,
@@ -42,15 +42,15 @@ public:
     void refreshPortList();
     void closeAndReset();
     void shutdownPage();
-    // File menu, with the path in settingsFilePath: writes localWanted to it, or reads it into
-    // localWanted and shows what was read. Says so when the file cannot be written or read.
-    void writeSettingsFile();
-    void readSettingsFile();
+    // File menu: writes the wanted settings to the file, or reads the file into them and shows
+    // what was read. Says so when the file cannot be written or read.
+    void writeSettingsFile(const std::wstring& path);
+    void readSettingsFile(const std::wstring& path);
 
     // Sequence timer tick (every 10 ms) and the port's data notification.
     void tick();
     void portDataArrived() override;
-    // Tests drive tick() themselves.
+    // Tests drive tick() themselves: the timer stops and stays stopped.
     void stopSequenceTimer();
 
     // Command buttons.
@@ -65,7 +65,10 @@ public:
     void showIdleLook();
 
     PortSettingsGroup& portGroup() const { return *group_; }
-    StepState& steps() { return steps_; }
+    ModemLink& link() { return link_; }
+    StepState& steps() { return link_.steps(); }
+    ModemSettings& wanted() { return link_.wanted(); }
+    ModemSettings& read() { return link_.read(); }
     bool portOpened() const;
     bool readBackDone() const { return readBackDone_; }
     bool busy() const { return busy_; }
@@ -85,20 +88,19 @@ private:
     void showNotice();
     void hideNotice();
 
+    void startTicking();
+
     // settings_sequence.cpp
-    void readBackStep();
-    void saveStep();
-    std::optional<std::wstring> prepareSaveEntry(uint8_t index);
+    void stepEnded(const StepEvent& event) override;
+    void terminalLineArrived(std::string_view line) override;
+    void listingArrived(WalkId walk);
     void endWithReopenMessage();
-    void listingArrived();
-    void listingTimedOut();
-    void addressArrived();
-    void appendLog();
 
     std::unique_ptr<ModemPort> port_;
     std::unique_ptr<ModemProbe> probe_;
-    StepState steps_;
+    ModemLink link_;
     QBasicTimer sequenceTimer_;
+    bool manualTicks_ = false;
     PortSettingsGroup* group_ = nullptr;
     CMessageDlg* notice_ = nullptr;
 
@@ -118,9 +120,7 @@ private:
     BitmapButton* resetButton_ = nullptr;
     BitmapButton* advancedButton_ = nullptr;
 
-    uint8_t readRetries_ = 0;
     bool readBackDone_ = false;
     bool busy_ = false;
     bool noticeShown_ = false;
-    uint8_t reopenReason_ = 0;
 };

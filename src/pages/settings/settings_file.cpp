@@ -5,8 +5,6 @@
 #include <array>
 #include <cstdint>
 
-std::wstring settingsFilePath;
-
 namespace {
 
 const wchar_t* const kInformation = L"INFORMATION";

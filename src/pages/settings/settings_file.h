@@ -4,14 +4,11 @@
 // byte fields in decimal. The port, atS and bondAddressPlain are not kept.
 //
 // Inside the page, whose own writeSettingsFile()/readSettingsFile() hide these, call them as
-// ::writeSettingsFile(settingsFilePath, localWanted).
+// ::writeSettingsFile(path, wanted()).
 
 #include "protocol/modem_settings.h"
 
 #include <string>
-
-// Full path of the file last chosen in the File menu's dialogs; empty at start.
-extern std::wstring settingsFilePath;
 
 // Writes the 16 keys in one replacement of the file, creating it when needed and keeping its
 // other lines. False, with the file left as it was, when it could not be read or written or a

@@ -1,4 +1,4 @@
-#include "pages/connection/inquiry_line.h"
+#include "engine/inquiry_line.h"
 
 namespace inquiry {
 namespace {

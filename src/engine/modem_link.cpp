@@ -1,0 +1,337 @@
+#include "engine/modem_link.h"
+
+#include "engine/codes.h"
+#include "protocol/at_commands.h"
+#include "protocol/messages.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace {
+
+constexpr uint32_t kShortestInquiryLine = 11;
+constexpr std::string_view kInquiryResults = "Inquiry Results:";
+constexpr std::string_view kInquiryEnd = "Inquiry End.";
+
+bool has(uint16_t flags, uint16_t flag) {
+    return (flags & flag) != 0;
+}
+
+bool sameAddress(const std::wstring& a, const std::wstring& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+        return std::towupper(static_cast<wint_t>(x)) == std::towupper(static_cast<wint_t>(y));
+    });
+}
+
+} // namespace
+
+ModemLink::ModemLink(ModemPort& port, LinkConfig config) : steps_(port), config_(config) {}
+
+ModemLink::ModemLink(BytePipe& pipe, LinkConfig config) : steps_(pipe), config_(config) {}
+
+const Step* ModemLink::step() const {
+    if (walk_ == nullptr || idle()) {
+        return nullptr;
+    }
+    return findStep(*walk_, steps_.step);
+}
+
+void ModemLink::start(const Walk& walk) {
+    walk_ = &walk;
+    steps_.resetWalk();
+    reopen_ = Reopen::None;
+    steps_.step = walk.steps.empty() ? 0 : walk.steps.front().number;
+    if (walk.mode >= 0) {
+        steps_.sequenceMode = static_cast<uint8_t>(walk.mode);
+    }
+    if (!walk.steps.empty() && walk.steps.front().action == Action::Watch) {
+        steps_.clearBuffer(); // only what arrives from now on counts
+    }
+}
+
+void ModemLink::stop() {
+    steps_.step = 0;
+}
+
+void ModemLink::sendTerminalLine(std::string_view bytes) {
+    start(walks::kTerminal);
+    steps_.sendCommand(bytes);
+}
+
+void ModemLink::go(StepId id) {
+    const Step* next = id == StepId::Idle ? nullptr : findStep(*walk_, id);
+    steps_.step = next != nullptr ? next->number : 0;
+}
+
+void ModemLink::report(const Step& step, Outcome outcome) {
+    if (observer_ != nullptr) {
+        observer_->stepEnded({walk_->id, step.id, outcome});
+    }
+}
+
+// Time --------------------------------------------------------------------------------------
+
+void ModemLink::tick() {
+    if (const Step* current = step()) {
+        perform(*current);
+    }
+    steps_.endTick();
+}
+
+void ModemLink::perform(const Step& s) {
+    StepState& st = steps_;
+    switch (s.action) {
+    case Action::Send:
+        if (has(s.flags, stepflag::kResetTicks)) {
+            st.tickCount = 0;
+        }
+        if (has(s.flags, stepflag::kAddressMode) && config_.addressMode) {
+            st.sequenceMode = *config_.addressMode;
+        }
+        if (has(s.flags, stepflag::kResetLines)) {
+            st.lineCount = 0;
+        }
+        st.sendCommand(s.command);
+        go(s.next);
+        if (has(s.flags, stepflag::kEndsMode)) {
+            st.sequenceMode = modes::kNone;
+        }
+        if (has(s.flags, stepflag::kReport)) {
+            report(s, Outcome::Done);
+        }
+        break;
+    case Action::Wait: performWait(s); break;
+    case Action::Pause:
+        if (st.pauseStep(s.limit)) {
+            go(s.next);
+            if (has(s.flags, stepflag::kReport)) {
+                report(s, Outcome::Done);
+            }
+            if (!s.command.empty()) {
+                st.sendCommand(s.command);
+            }
+        }
+        break;
+    case Action::OkWait: {
+        const PollMode mode =
+            has(s.flags, stepflag::kPollNonZero) ? PollMode::NonZeroOnly : PollMode::IncludingZero;
+        if (st.okWaitStep(s.limit, mode) != StepState::OkWait::Pending) {
+            go(s.next);
+        }
+        break;
+    }
+    case Action::WalkStart:
+        st.tickCount = s.limit;
+        st.resetWalk();
+        reopen_ = Reopen::None;
+        if (has(s.flags, stepflag::kQuietFirst) && isQuiet(read_)) {
+            st.sendCommand(at::kResultCodesOn); // a quiet modem could not confirm anything
+            go(s.confirm);
+        } else {
+            go(s.next);
+        }
+        if (has(s.flags, stepflag::kReport)) {
+            report(s, Outcome::Done);
+        }
+        break;
+    case Action::EntryPass: performEntryPass(s); break;
+    case Action::EntryPause: performEntryPause(s); break;
+    case Action::Watch:
+        if (st.bufferBeginsWith(s.command)) {
+            go(s.next);
+            report(s, Outcome::Done);
+        }
+        break;
+    case Action::Close: report(s, Outcome::Done); break;
+    }
+}
+
+void ModemLink::performWait(const Step& s) {
+    StepState& st = steps_;
+    switch (st.waitStep(s.limit)) {
+    case StepState::Wait::Pending: return;
+    case StepState::Wait::Done:
+        take(s.take);
+        go(s.next);
+        if (has(s.flags, stepflag::kReport)) {
+            report(s, Outcome::Done);
+        }
+        return;
+    case StepState::Wait::TimedOut: break;
+    }
+    if (has(s.flags, stepflag::kResetTicks)) {
+        st.tickCount = 0;
+    }
+    if (s.tries > 0 && ++retries_ < s.tries) {
+        go(s.again);
+        return;
+    }
+    const bool gaveUp = s.tries > 0;
+    if (gaveUp) {
+        retries_ = 0;
+    }
+    go(s.timedOut);
+    if (has(s.flags, stepflag::kReport)) {
+        report(s, gaveUp ? Outcome::GaveUp : Outcome::TimedOut);
+    }
+}
+
+void ModemLink::performEntryPass(const Step& s) {
+    StepState& st = steps_;
+    const auto entries = static_cast<uint8_t>(walk_->entries.size());
+    const bool refuse = has(s.flags, stepflag::kRefuseControlText);
+    const auto pass =
+        st.walkPass(s.limit, entries, [&](uint8_t index) { return prepareEntry(index, refuse); });
+    // With kSkipStays an entry with nothing to send costs one pass; only after the last one
+    // does the walk move on without a command.
+    const bool movesOn = pass == StepState::Pass::Sent ||
+                         (pass == StepState::Pass::Skipped &&
+                          (!has(s.flags, stepflag::kSkipStays) || st.saveIndex >= entries));
+    if (movesOn) {
+        go(s.next);
+    }
+}
+
+std::optional<std::wstring> ModemLink::prepareEntry(uint8_t index, bool refuseControlText) {
+    const Entry& entry = walk_->entries[index];
+    auto command = entryCommand(entry, wanted_, read_, refuseControlText);
+    if (!command) {
+        return std::nullopt;
+    }
+    if (entry.confirmed) {
+        steps_.waitForOk = true;
+    }
+    if (entry.reopen != Reopen::None) {
+        reopen_ = entry.reopen;
+    }
+    if (entry.announce != nullptr && observer_ != nullptr) {
+        observer_->entryAnnounced(entry.announce);
+    }
+    return command;
+}
+
+void ModemLink::performEntryPause(const Step& s) {
+    StepState& st = steps_;
+    if (!st.pauseStep(s.limit)) {
+        return;
+    }
+    if (reopen_ != Reopen::None) {
+        steps_.step = 0;
+        steps_.sequenceMode = modes::kNone;
+        report(s, Outcome::Reopen);
+        return;
+    }
+    switch (st.afterWalk(static_cast<uint8_t>(walk_->entries.size()))) {
+    case StepState::After::Over:
+        if (has(s.flags, stepflag::kResetTicks)) {
+            st.tickCount = 0;
+        }
+        go(s.next);
+        if (has(s.flags, stepflag::kEndsMode)) {
+            st.sequenceMode = modes::kNone;
+        }
+        if (has(s.flags, stepflag::kReport)) {
+            report(s, Outcome::Done);
+        }
+        break;
+    case StepState::After::OkWait: go(s.confirm); break;
+    case StepState::After::Again: go(s.again); break;
+    }
+}
+
+void ModemLink::take(Take what) {
+    switch (what) {
+    case Take::Nothing: break;
+    case Take::Listing:
+        steps_.parseSettingsListing(read_, config_.variant);
+        copySettings(wanted_, read_);
+        break;
+    case Take::Address:
+        steps_.parseAddressReply(read_);
+        wanted_.address = read_.address;
+        break;
+    case Take::CheckedListing: {
+        ModemSettings listed = read_;
+        steps_.parseSettingsListing(listed, config_.variant);
+        notTaken_ = settingsNotTaken(wanted_, listed);
+        copySettings(read_, listed);
+        break;
+    }
+    }
+}
+
+// Bytes -------------------------------------------------------------------------------------
+
+void ModemLink::dataArrived() {
+    steps_.drain([this] { lineArrived(); });
+}
+
+void ModemLink::received(const uint8_t* bytes, uint32_t count) {
+    steps_.receive(bytes, count, [this] { lineArrived(); });
+}
+
+void ModemLink::lineLost() {
+    const Step* current = step();
+    steps_.step = 0;
+    if (current != nullptr) {
+        report(*current, Outcome::LineLost);
+    }
+}
+
+void ModemLink::lineArrived() {
+    StepState& st = steps_;
+    if (idle()) {
+        if (st.sequenceMode == modes::kTerminal && observer_ != nullptr) {
+            observer_->terminalLineArrived(st.bufferText());
+        }
+        st.ruleDiscard();
+        return;
+    }
+    const Step* current = step();
+    switch (current != nullptr ? current->rule : Rule::None) {
+    case Rule::None: break;
+    case Rule::Discard: st.ruleDiscard(); break;
+    case Rule::EchoThenOk: st.ruleEchoThenOk(); break;
+    case Rule::Listing: st.ruleListing(); break;
+    case Rule::CountReset: st.ruleCountReset(); break;
+    case Rule::FirstReply: st.ruleFirstReply(echoes(read_)); break;
+    case Rule::OkAndClear: st.ruleOkAndClear(); break;
+    case Rule::Inquiry: inquiryRule(); break;
+    }
+}
+
+void ModemLink::inquiryRule() {
+    StepState& st = steps_;
+    const std::string_view line = st.bufferText();
+    if (line.size() >= kShortestInquiryLine) {
+        InquiryLine kind = InquiryLine::Device;
+        if (st.bufferBeginsWith(kInquiryResults)) {
+            kind = InquiryLine::Header;
+        } else if (st.bufferBeginsWith(kInquiryEnd)) {
+            kind = InquiryLine::End;
+            st.stepDone = true;
+        }
+        if (observer_ != nullptr) {
+            observer_->inquiryLineArrived(kind, line);
+        }
+    }
+    st.clearBuffer();
+}
+
+std::vector<const char*> settingsNotTaken(const ModemSettings& wanted,
+                                          const ModemSettings& listed) {
+    std::vector<const char*> missing;
+    if (!sameAddress(wanted.bondAddress, listed.bondAddress)) {
+        missing.push_back(msg::kSettingBondAddress);
+    }
+    if (wanted.atR != listed.atR) {
+        missing.push_back(msg::kSettingRole);
+    }
+    if (wanted.name != listed.name) {
+        missing.push_back(msg::kSettingName);
+    }
+    if (wanted.pinCode != listed.pinCode) {
+        missing.push_back(msg::kSettingPinCode);
+    }
+    return missing;
+}

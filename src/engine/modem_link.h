@@ -1,0 +1,122 @@
+#pragma once
+// One modem line as the tool talks to it: the line's command traffic (StepState), the wanted
+// and read settings of the modem on it, and the walk being run.
+//
+// A driver feeds it time and bytes: tick() every 10 ms (a window's timer, a test's loop, a
+// command-line program's poll loop), dataArrived() when the port's ring has new bytes (or
+// received() with bytes read from a bare pipe), lineLost() when the line went away. The link
+// runs the current walk's step table and tells its observer how steps ended; it owns no window
+// and shows nothing.
+
+#include "engine/walk.h"
+#include "protocol/byte_pipe.h"
+#include "protocol/modem_port.h"
+#include "protocol/modem_settings.h"
+#include "protocol/step_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+enum class Outcome : uint8_t {
+    Done,     // the step did what it waits for (or its pause is over)
+    TimedOut, // silence passed the step's limit
+    GaveUp,   // the last of the step's tries timed out
+    Reopen,   // a line setting was changed: the port must be reopened (see reopenReason)
+    LineLost, // the line went away while the walk ran
+};
+
+struct StepEvent {
+    WalkId walk;
+    StepId step;
+    Outcome outcome;
+};
+
+enum class InquiryLine : uint8_t { Header, Device, End };
+
+class LinkObserver {
+public:
+    virtual ~LinkObserver() = default;
+    // A step that reports ended; the link has already moved on to the step it leads to.
+    virtual void stepEnded(const StepEvent& event) = 0;
+    // An entry with a row to list is being sent.
+    virtual void entryAnnounced(const char* /*row*/) {}
+    // Lines of a search's output, as received (line end included).
+    virtual void inquiryLineArrived(InquiryLine /*kind*/, std::string_view /*line*/) {}
+    // Lines arriving while the link is idle in terminal mode.
+    virtual void terminalLineArrived(std::string_view /*line*/) {}
+};
+
+struct LinkConfig {
+    // The pairing page's master side reads the listing's "P" item with the "N" item's limits.
+    ListingVariant variant = ListingVariant::Standard;
+    // The sequence mode the address request begins, where the page keeps one.
+    std::optional<uint8_t> addressMode{};
+};
+
+class ModemLink {
+public:
+    ModemLink(ModemPort& port, LinkConfig config = {});
+    ModemLink(BytePipe& pipe, LinkConfig config = {});
+    ModemLink(const ModemLink&) = delete;
+    ModemLink& operator=(const ModemLink&) = delete;
+
+    void setObserver(LinkObserver* observer) { observer_ = observer; }
+
+    // Starts a walk at its first step (a walk without steps leaves the link idle in its mode).
+    void start(const Walk& walk);
+    // Ends whatever runs; the link is idle.
+    void stop();
+    // Sends one raw line in terminal mode; what comes back goes to terminalLineArrived().
+    void sendTerminalLine(std::string_view bytes);
+
+    void tick();
+    void dataArrived();
+    void received(const uint8_t* bytes, uint32_t count);
+    void lineLost();
+
+    bool idle() const { return steps_.step == 0; }
+    bool running(const Walk& walk) const { return walk_ == &walk && !idle(); }
+    const Walk* walk() const { return walk_; }
+    // The current step, or nullptr when idle.
+    const Step* step() const;
+
+    StepState& steps() { return steps_; }
+    const StepState& steps() const { return steps_; }
+    ModemSettings& wanted() { return wanted_; }
+    ModemSettings& read() { return read_; }
+    const ModemSettings& wanted() const { return wanted_; }
+    const ModemSettings& read() const { return read_; }
+    const LinkConfig& config() const { return config_; }
+
+    Reopen reopenReason() const { return reopen_; }
+    // What the check after programming found missing, as the texts that name the settings.
+    const std::vector<const char*>& notTaken() const { return notTaken_; }
+
+private:
+    void perform(const Step& step);
+    void performWait(const Step& step);
+    void performEntryPass(const Step& step);
+    void performEntryPause(const Step& step);
+    void go(StepId id);
+    void report(const Step& step, Outcome outcome);
+    void take(Take what);
+    void lineArrived();
+    void inquiryRule();
+    std::optional<std::wstring> prepareEntry(uint8_t index, bool refuseControlText);
+
+    StepState steps_;
+    LinkConfig config_;
+    ModemSettings wanted_;
+    ModemSettings read_;
+    const Walk* walk_ = nullptr;
+    LinkObserver* observer_ = nullptr;
+    uint8_t retries_ = 0;
+    Reopen reopen_ = Reopen::None;
+    std::vector<const char*> notTaken_;
+};
+
+// The pairing's targets (bond address, role, name, PIN code) that `listed` does not show, as
+// the texts that name them, in that order. Addresses compare without regard to case.
+std::vector<const char*> settingsNotTaken(const ModemSettings& wanted, const ModemSettings& listed);
