@@ -1,12 +1,12 @@
 #include "app/screens_states.h"
 
+#include "app/bitmap_button.h"
 #include "app/screens_shots.h"
+#include "pages/common/port_settings_group.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
-#include "platform/bitmap_button.h"
 #include "protocol/modem_probe.h"
-#include "serial/port_settings_group.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
 
@@ -21,8 +21,8 @@ namespace {
 // The simulated modem answers wherever it is asked.
 class AnsweringProbe : public ModemProbe {
 public:
-    int probe(const std::string&, uint32_t, uint8_t, uint8_t, uint8_t) override {
-        return kFoundAtRequested;
+    ProbeResult probe(const std::string&, uint32_t, uint8_t, uint8_t, uint8_t) override {
+        return ProbeResult(kFoundAtRequested);
     }
 };
 

@@ -5,13 +5,13 @@
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
+#include "app/dialogs.h"
 #include "app/tab_control.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "pages/settings/settings_file.h"
 #include "platform/device_watch.h"
-#include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "protocol/messages.h"
 
@@ -164,14 +164,10 @@ void CVantorellDlg::setUpTabs(const PageMakers& makers) {
 
 QWidget* CVantorellDlg::page(int tab) const {
     switch (tab) {
-    case kSettingsTab:
-        return settingsPage_.get();
-    case kPairingTab:
-        return pairingPage_.get();
-    case kConnectionTab:
-        return connectionPage_.get();
-    default:
-        return nullptr;
+    case kSettingsTab: return settingsPage_.get();
+    case kPairingTab: return pairingPage_.get();
+    case kConnectionTab: return connectionPage_.get();
+    default: return nullptr;
     }
 }
 

@@ -1,12 +1,12 @@
 // The drawn pictures: sizes, the looks of each button, captions placed beside the controls they
 // label, the page font.
 
+#include "app/bitmap_button.h"
 #include "app/dialog_font.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
-#include "platform/bitmap_button.h"
 #include "res/faces.h"
 #include "res/page_art.h"
 #include "res/pictures.h"

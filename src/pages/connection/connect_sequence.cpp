@@ -8,7 +8,7 @@
 
 #include "pages/connection/device_connect_dlg.h"
 
-#include "platform/dialogs.h"
+#include "app/dialogs.h"
 #include "protocol/at_commands.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"

@@ -1,18 +1,18 @@
 #include "pages/pairing/device_paring_dlg.h"
 
+#include "app/bitmap_button.h"
 #include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
+#include "app/edit_text.h"
 #include "app/wait_cursor.h"
-#include "platform/bitmap_button.h"
-#include "platform/edit_text.h"
+#include "pages/common/port_list.h"
 #include "protocol/messages.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
-#include "serial/port_list.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -5,9 +5,9 @@
 
 #include "pages/pairing/device_paring_dlg.h"
 
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
-#include "platform/edit_text.h"
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "app/edit_text.h"
 #include "protocol/at_commands.h"
 #include "protocol/messages.h"
 

@@ -3,11 +3,11 @@
 // its controls. The master side and the slave side run the same steps, each on its own timer,
 // and share nothing but the page.
 
+#include "pages/common/port_settings_group.h"
 #include "pages/pairing/pairing_lists.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_settings.h"
 #include "protocol/step_state.h"
-#include "serial/port_settings_group.h"
 
 #include <QBasicTimer>
 #include <memory>

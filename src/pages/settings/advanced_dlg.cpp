@@ -1,9 +1,9 @@
 #include "pages/settings/advanced_dlg.h"
 
+#include "app/bitmap_button.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
-#include "platform/bitmap_button.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/picture_control.h"

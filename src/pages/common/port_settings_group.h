@@ -5,6 +5,7 @@
 // ids, the wanted/read pair of settings, and the page's hooks.
 //
 // The group writes only the wanted instance; the read instance receives a copy of it at open.
+// The port and the probe show nothing: the group turns their failures into the fixed texts.
 
 #include "protocol/messages.h"
 #include "protocol/modem_port.h"

@@ -1,7 +1,8 @@
-#include "serial/port_settings_group.h"
+#include "pages/common/port_settings_group.h"
 
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "pages/common/open_failure.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr uint8_t kDataBits = 8;
 constexpr uint8_t kStopCodeOne = 0;
 constexpr uint8_t kStopCodeTwo = 2;
-constexpr int kProbeNotFound = -1;
-constexpr int kProbeCannotOpen = -2;
 
 template <class T>
 T* makeControl(QWidget* page, int id) {
@@ -167,13 +166,17 @@ void PortSettingsGroup::computeLineParameters() {
 }
 
 bool PortSettingsGroup::probePort() {
-    const int result =
-        probe_.probe(toUtf8(wanted_.portName), baudRate, kDataBits, stopBitsCode, parityCode);
-    if (result == kProbeNotFound) {
+    const std::string portName = toUtf8(wanted_.portName);
+    const ProbeResult probed =
+        probe_.probe(portName, baudRate, kDataBits, stopBitsCode, parityCode);
+    const int result = probed.code;
+    if (result == ModemProbe::kNotFound) {
         dialogs::showMessage(notFoundMessage, page_);
         return false;
     }
-    if (result == kProbeCannotOpen) {
+    if (result == ModemProbe::kCannotOpen) {
+        reportOpenFailure(portName, probed.error);
+        // Whatever the reason, the probe's refusal reads as a failed open.
         dialogs::showMessage(msg::kFailCreateFile, page_);
         return false;
     }
@@ -191,13 +194,20 @@ bool PortSettingsGroup::probePort() {
 
 void PortSettingsGroup::openPort() {
     port_.setParameters(wanted_.portNumber, baudRate, kDataBits, stopBitsCode, parityCode);
-    if (port_.prepare() != 0 && port_.open() != 0) {
+    PortError error = port_.prepare();
+    if (error.ok()) {
+        error = port_.open();
+    }
+    if (error.ok()) {
         portOpened = true;
         port_.setOwner(&listener_);
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);
         copySettings(read_, wanted_);
         hooks_.opened();
+    } else {
+        reportOpenFailure(toUtf8(wanted_.portName), error);
+        dialogs::showMessage(openFailureMessage(error));
     }
     if (afterOpenAttempt) {
         afterOpenAttempt();
