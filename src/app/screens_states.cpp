@@ -56,8 +56,8 @@ public:
         }
     }
     void openPort() { page_->portGroup().openButton()->click(); }
-    BitmapButton* button(int id) {
-        return page_->template findChild<BitmapButton*>(QString::number(id));
+    BitmapButton* button(const char* name) {
+        return page_->template findChild<BitmapButton*>(name);
     }
 
 private:
@@ -87,12 +87,12 @@ void saveSettingsStates(Shots& shots) {
     rig.runUntil([&] { return page.readBackDone() && page.steps().step == 0; });
     shots.save(page, QStringLiteral("settings-connected"));
 
-    page.findChild<QLineEdit*>(QStringLiteral("1045"))->setText(QStringLiteral("ATB?"));
+    page.findChild<QLineEdit*>(QStringLiteral("commandEdit"))->setText(QStringLiteral("ATB?"));
     page.transmit();
     rig.run(50);
     shots.save(page, QStringLiteral("settings-terminal"));
 
-    page.findChild<QLineEdit*>(QStringLiteral("1009"))->setText(QStringLiteral("Workshop 2"));
+    page.findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Workshop 2"));
     page.saveSetting();
     rig.run(20);
     shots.save(page, QStringLiteral("settings-saving"));

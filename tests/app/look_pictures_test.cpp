@@ -168,7 +168,7 @@ protected:
         art_ = res::findPageArt(GetParam().picture);
         ASSERT_NE(art_, nullptr);
     }
-    QWidget* control(int id) const { return page_->findChild<QWidget*>(QString::number(id)); }
+    QWidget* control(const char* name) const { return page_->findChild<QWidget*>(name); }
     // Where the caption's letters are, within its text rectangle.
     QRect inkOf(const res::Caption& caption) const {
         return QFontMetrics(page_->font())

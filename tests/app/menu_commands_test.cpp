@@ -96,7 +96,7 @@ protected:
         }
         return out;
     }
-    QString nameShown() const { return page->findChild<QLineEdit*>("1009")->text(); }
+    QString nameShown() const { return page->findChild<QLineEdit*>("nameEdit")->text(); }
 
     ScopedRuntimeDir runtime_;
     TempDir dir;

@@ -62,11 +62,11 @@ TEST(PairingEndToEnd, TwoSimulatedModemsEndBondedAndLinked) {
     window.tabControl()->setCurrentSelection(CVantorellDlg::kPairingTab);
     CDeviceParingDlg* page = window.pairingPage();
     ASSERT_TRUE(page->isVisible());
-    openPort(page, "1001", "1025", "COM91");
-    openPort(page, "1010", "1026", "COM92");
-    auto* pairing = control<BitmapButton>(page, "1028");
+    openPort(page, "masterPortCombo", "masterPortOpenButton", "COM91");
+    openPort(page, "slavePortCombo", "slavePortOpenButton", "COM92");
+    auto* pairing = control<BitmapButton>(page, "pairingButton");
     ASSERT_TRUE(waitUntil([&] { return pairing->isEnabled(); }, 8000)) << sim.output();
-    const QString slaveAddress = control<QLineEdit>(page, "1017")->text();
+    const QString slaveAddress = control<QLineEdit>(page, "slaveAddressEdit")->text();
 
     QElapsedTimer clock;
     clock.start();

@@ -2,6 +2,7 @@
 #include "app/dialogs.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
+#include "res/control_tables.h"
 #include "support/fake_port.h"
 
 #include <QComboBox>
@@ -50,6 +51,7 @@ protected:
     int closes = 0, opens = 0;
     bool active = false;
     PortSettingsGroup group{&page,
+                            res::kSettingsControls,
                             kSettingsPageGroup,
                             wanted,
                             read,
@@ -67,9 +69,9 @@ protected:
                              }}};
 };
 
-TEST_F(PortGroup, ControlsCarryTheirIdsAndShowTheWantedValues) {
-    EXPECT_EQ(page.findChild<QComboBox*>("1001"), group.portCombo());
-    EXPECT_EQ(page.findChild<BitmapButton*>("1025"), group.openButton());
+TEST_F(PortGroup, ControlsCarryTheirNamesAndShowTheWantedValues) {
+    EXPECT_EQ(page.findChild<QComboBox*>("portCombo"), group.portCombo());
+    EXPECT_EQ(page.findChild<BitmapButton*>("portOpenButton"), group.openButton());
     EXPECT_EQ(group.portCombo()->currentText(), "COM12") << "first entry chosen when none was";
     EXPECT_EQ(group.baudCombo()->currentText(), "115200");
     EXPECT_TRUE(group.flowOn()->isChecked());

@@ -89,8 +89,8 @@ protected:
     }
 
     template <class T>
-    T* control(int id) const {
-        return page->findChild<T*>(QString::number(id));
+    T* control(const char* name) const {
+        return page->findChild<T*>(name);
     }
 
     sim::SimModem modem;

@@ -52,11 +52,11 @@ TEST(SettingsPageLive, ReadsBackSavesANameAndReadsItBack) {
     EXPECT_EQ(localRead.name, L"VANTORELL");
     EXPECT_EQ(localRead.address.size(), 14u);
 
-    page.findChild<QLineEdit*>("1009")->setText("Workbench");
+    page.findChild<QLineEdit*>("nameEdit")->setText("Workbench");
     page.saveSetting();
     ASSERT_TRUE(waitFor([&] { return page.steps().step == 0 && !page.busy(); }, 10000));
     EXPECT_EQ(localRead.name, L"Workbench");
-    EXPECT_EQ(page.findChild<QLineEdit*>("1009")->text(), "Workbench");
+    EXPECT_EQ(page.findChild<QLineEdit*>("nameEdit")->text(), "Workbench");
     EXPECT_TRUE(dialogs::takeMessages().empty());
 
     page.closeAndReset();

@@ -18,14 +18,12 @@ constexpr uint8_t kStopCodeOne = 0;
 constexpr uint8_t kStopCodeTwo = 2;
 
 template <class T>
-T* makeControl(QWidget* page, int id) {
-    auto* control = new T(page);
-    control->setObjectName(QString::number(id));
-    return control;
+T* makeControl(QWidget* page, ControlTable table, int id) {
+    return nameControl(new T(page), table, id);
 }
 
-QRadioButton* makeRadio(QWidget* page, int id, const QString& accessibleName) {
-    auto* radio = makeControl<QRadioButton>(page, id);
+QRadioButton* makeRadio(QWidget* page, ControlTable table, int id, const QString& accessibleName) {
+    auto* radio = makeControl<QRadioButton>(page, table, id);
     radio->setAccessibleName(accessibleName);
     return radio;
 }
@@ -60,20 +58,19 @@ uint8_t portNumberFromName(const std::wstring& portName) {
     return digits ? static_cast<uint8_t>(number) : 0;
 }
 
-PortSettingsGroup::PortSettingsGroup(QWidget* page, const PortGroupIds& ids, ModemSettings& wanted,
-                                     ModemSettings& read, ModemPort& port, ModemProbe& probe,
-                                     PortListener& listener, Hooks hooks)
+PortSettingsGroup::PortSettingsGroup(QWidget* page, ControlTable table, const PortGroupIds& ids,
+                                     ModemSettings& wanted, ModemSettings& read, ModemPort& port,
+                                     ModemProbe& probe, PortListener& listener, Hooks hooks)
     : QObject(page), page_(page), wanted_(wanted), read_(read), port_(port), probe_(probe),
       listener_(listener), hooks_(std::move(hooks)),
-      portCombo_(makeControl<QComboBox>(page, ids.port)),
-      baudCombo_(makeControl<QComboBox>(page, ids.baud)),
-      parityCombo_(makeControl<QComboBox>(page, ids.parity)),
-      flowOn_(makeRadio(page, ids.flowOn, tr("Flow Control Enabled"))),
-      flowOff_(makeRadio(page, ids.flowOff, tr("Flow Control Disabled"))),
-      stopOne_(makeRadio(page, ids.stopOne, tr("Stop Bits One"))),
-      stopTwo_(makeRadio(page, ids.stopTwo, tr("Stop Bits Two"))),
-      openButton_(new BitmapButton(tr("Port Open"), page)) {
-    openButton_->setObjectName(QString::number(ids.open));
+      portCombo_(makeControl<QComboBox>(page, table, ids.port)),
+      baudCombo_(makeControl<QComboBox>(page, table, ids.baud)),
+      parityCombo_(makeControl<QComboBox>(page, table, ids.parity)),
+      flowOn_(makeRadio(page, table, ids.flowOn, tr("Flow Control Enabled"))),
+      flowOff_(makeRadio(page, table, ids.flowOff, tr("Flow Control Disabled"))),
+      stopOne_(makeRadio(page, table, ids.stopOne, tr("Stop Bits One"))),
+      stopTwo_(makeRadio(page, table, ids.stopTwo, tr("Stop Bits Two"))),
+      openButton_(nameControl(new BitmapButton(tr("Port Open"), page), table, ids.open)) {
     openButton_->setLook(kPortOpenAvailable);
     portCombo_->setAccessibleName(tr("COM Port"));
     baudCombo_->setAccessibleName(tr("Baud Rate"));

@@ -11,6 +11,7 @@
 #include "protocol/baud.h"
 #include "res/colours.h"
 #include "res/control_look.h"
+#include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
 
@@ -41,20 +42,11 @@ constexpr Looks kSearchLooks{187, 189, 208};
 constexpr Looks kCancelLooks{223, 191, 190};
 constexpr Looks kConnectLooks{210, 193, 192};
 
-// Where every control sits over the page's 800 x 549 background.
-constexpr ControlPlace kLayout[] = {
-    {1048, 57, 135, 85, 123},        {1049, 173, 135, 71, 155},
-    {1050, 276, 135, 59, 71},        {1004, 56, 213, 14, 15},
-    {1005, 56, 236, 14, 15},         {1006, 234, 213, 14, 15},
-    {1007, 234, 236, 14, 15},        {1025, 259, 279, 77, 28},
-    {kListFrame, 428, 99, 320, 367}, {kResultList, 432, 103, 315, 360},
-    {kSearch, 374, 495, 133, 26},    {kCancel, 530, 495, 126, 26},
-    {kConnect, 675, 495, 91, 26},
-};
+constexpr ControlTable kTable = res::kConnectionControls;
 
 template <class T>
 T* named(T* control, int id, const QString& accessibleName) {
-    control->setObjectName(QString::number(id));
+    nameControl(control, kTable, id);
     control->setAccessibleName(accessibleName);
     return control;
 }
@@ -86,7 +78,7 @@ CDeviceConnectDlg::~CDeviceConnectDlg() {
 
 void CDeviceConnectDlg::createControls() {
     group_ = new PortSettingsGroup(
-        this, kConnectionPageGroup, connectWanted, connectRead, *port_, *probe_, *this,
+        this, kTable, kConnectionPageGroup, connectWanted, connectRead, *port_, *probe_, *this,
         {[this] { return readBackDone_ || steps_.step != 0 || portOpened(); },
          [this] { closeAndReset(); },
          [this] {
@@ -108,13 +100,13 @@ void CDeviceConnectDlg::createControls() {
 }
 
 void CDeviceConnectDlg::placeControls() {
-    ::placeControls(this, kLayout);
+    ::placeControls(this, kTable);
     listFrame_->setPixmap(res::picture(res::kListFrame));
     listFrame_->resize(res::pictureSize(res::kListFrame));
     list_->setFrameShape(QFrame::NoFrame);
     listFrame_->lower();
-    res::addBackground(this, res::kConnectionBackground, kBackground);
-    res::setPanelColour(this, {1004, 1005, 1006, 1007}, res::kPanelGrey);
+    res::addBackground(this, res::kConnectionBackground, controlName(kTable, kBackground));
+    res::setPanelColour(this, kTable, res::kPanelGrey);
     group_->openButton()->sizeToFace();
 }
 
