@@ -62,7 +62,7 @@ private:
 
 bool openComm(CComm& comm, uint8_t number, uint32_t rate) {
     comm.setParameters(number, rate, 8, 0, 0);
-    return comm.prepare() == 1 && comm.open() == 1;
+    return comm.prepare().ok() && comm.open().ok();
 }
 
 int throughput(uint64_t mib) {
@@ -184,7 +184,7 @@ int probe() {
     auto start = Clock::now();
     int result = 0;
     for (int i = 0; i < kFoundRuns; ++i) {
-        result |= finder.probe("COM22", 115200, 8, 0, 0);
+        result |= finder.probe("COM22", 115200, 8, 0, 0).code;
     }
     const double found = secondsSince(start) / kFoundRuns;
     modem.setReply("");
@@ -192,7 +192,7 @@ int probe() {
     start = Clock::now();
     int silent = 0;
     for (int i = 0; i < kSilentRuns; ++i) {
-        silent += finder.probe("COM22", 115200, 8, 0, 0);
+        silent += finder.probe("COM22", 115200, 8, 0, 0).code;
     }
     const double notFound = secondsSince(start) / kSilentRuns;
     std::printf("probe: found at the first attempt %.1f ms (result %d, mean of %d); "

@@ -6,12 +6,9 @@ namespace {
 // Stop-bit codes of the port interface: 0 one, 1 one and a half, 2 two.
 uint8_t stopBitCount(uint8_t code) {
     switch (code) {
-    case 0:
-        return 1;
-    case 2:
-        return 2;
-    default:
-        return 0; // one and a half: no 8-bit modem line agrees with it
+    case 0: return 1;
+    case 2: return 2;
+    default: return 0; // one and a half: no 8-bit modem line agrees with it
     }
 }
 
@@ -28,14 +25,17 @@ void SimPort::setParameters(uint8_t /*portNumber*/, uint32_t baudRate, uint8_t b
     line_.parity = parity;
 }
 
-int SimPort::open() {
+PortError SimPort::open() {
     modem_->advance(clock_->now);
-    if (openFails_ || modem_->gone()) {
-        return 0;
+    if (openFails_) {
+        return {PortErrorKind::Busy, {}, "in use"};
+    }
+    if (modem_->gone()) {
+        return {PortErrorKind::NoSuchDevice, {}, "unplugged"};
     }
     modem_->takeOutput(clock_->now, std::nullopt);
     open_ = true;
-    return 1;
+    return {};
 }
 
 int SimPort::write(const uint8_t* data, uint32_t count) {

@@ -51,8 +51,8 @@ public:
     // ModemPort
     void setParameters(uint8_t portNumber, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
                        uint8_t parity) override;
-    int prepare() override { return 1; }
-    int open() override;
+    PortError prepare() override { return {}; }
+    PortError open() override;
     void setOwner(PortListener* owner) override { owner_ = owner; }
     int write(const uint8_t* data, uint32_t count) override;
     int close() override;

@@ -7,6 +7,7 @@
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
+#include "app/dialogs.h"
 #include "app/message_dlg.h"
 #include "app/screens_shots.h"
 #include "app/screens_states.h"
@@ -17,7 +18,6 @@
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
-#include "platform/dialogs.h"
 #include "res/faces.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "app/screens_states.h"
 
+#include "app/bitmap_button.h"
 #include "app/screens_shots.h"
+#include "pages/common/port_settings_group.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
-#include "platform/bitmap_button.h"
 #include "protocol/modem_probe.h"
-#include "serial/port_settings_group.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
 
@@ -21,8 +21,8 @@ namespace {
 // The simulated modem answers wherever it is asked.
 class AnsweringProbe : public ModemProbe {
 public:
-    int probe(const std::string&, uint32_t, uint8_t, uint8_t, uint8_t) override {
-        return kFoundAtRequested;
+    ProbeResult probe(const std::string&, uint32_t, uint8_t, uint8_t, uint8_t) override {
+        return ProbeResult(kFoundAtRequested);
     }
 };
 
@@ -56,8 +56,8 @@ public:
         }
     }
     void openPort() { page_->portGroup().openButton()->click(); }
-    BitmapButton* button(int id) {
-        return page_->template findChild<BitmapButton*>(QString::number(id));
+    BitmapButton* button(const char* name) {
+        return page_->template findChild<BitmapButton*>(name);
     }
 
 private:
@@ -87,12 +87,12 @@ void saveSettingsStates(Shots& shots) {
     rig.runUntil([&] { return page.readBackDone() && page.steps().step == 0; });
     shots.save(page, QStringLiteral("settings-connected"));
 
-    page.findChild<QLineEdit*>(QStringLiteral("1045"))->setText(QStringLiteral("ATB?"));
+    page.findChild<QLineEdit*>(QStringLiteral("commandEdit"))->setText(QStringLiteral("ATB?"));
     page.transmit();
     rig.run(50);
     shots.save(page, QStringLiteral("settings-terminal"));
 
-    page.findChild<QLineEdit*>(QStringLiteral("1009"))->setText(QStringLiteral("Workshop 2"));
+    page.findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Workshop 2"));
     page.saveSetting();
     rig.run(20);
     shots.save(page, QStringLiteral("settings-saving"));

@@ -8,6 +8,7 @@
 // (release); ringWriteIndex() loads with acquire, so the bytes it covers are visible.
 
 #include "protocol/byte_pipe.h"
+#include "protocol/port_error.h"
 
 #include <cstdint>
 
@@ -28,8 +29,9 @@ public:
     // Stop-bit code 0 one, 1 one and a half, 2 two; parity code 0 none, 1 odd, 2 even.
     virtual void setParameters(uint8_t portNumber, uint32_t baudRate, uint8_t byteSize,
                                uint8_t stopBits, uint8_t parity) = 0;
-    virtual int prepare() = 0;
-    virtual int open() = 0;
+    // Both say what went wrong and show nothing; the caller tells the user.
+    virtual PortError prepare() = 0;
+    virtual PortError open() = 0;
     virtual void setOwner(PortListener* owner) = 0;
     // 1 when the port is open (whether or not every byte went out), 0 when it is not.
     int write(const uint8_t* data, uint32_t count) override = 0;

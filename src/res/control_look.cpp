@@ -6,9 +6,12 @@
 
 namespace res {
 
-void setPanelColour(QWidget* page, std::initializer_list<int> ids, QRgb colour) {
-    for (int id : ids) {
-        auto* control = page->findChild<QWidget*>(QString::number(id));
+void setPanelColour(QWidget* page, ControlTable table, QRgb colour) {
+    for (const ControlRow& row : table) {
+        if (row.look != ControlLook::OnPanel) {
+            continue;
+        }
+        auto* control = page->findChild<QWidget*>(QString::fromLatin1(row.name));
         if (control == nullptr) {
             continue;
         }

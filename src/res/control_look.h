@@ -2,14 +2,15 @@
 // Radio buttons and check boxes sit on a picture's panel without a box of their own: they are
 // transparent, and their background colour is the panel's, for anything that still fills it.
 
+#include "app/control_layout.h"
+
 #include <QRgb>
-#include <initializer_list>
 
 class QWidget;
 
 namespace res {
 
-// The controls of `page` with these ids.
-void setPanelColour(QWidget* page, std::initializer_list<int> ids, QRgb colour);
+// The controls of `page` that the table shows on the panel.
+void setPanelColour(QWidget* page, ControlTable table, QRgb colour);
 
 } // namespace res

@@ -1,7 +1,7 @@
 #include "res/faces.h"
 
+#include "app/bitmap_button.h"
 #include "app/dialog_font.h"
-#include "platform/bitmap_button.h"
 #include "res/pictures.h"
 
 #include <QLinearGradient>

@@ -1,6 +1,9 @@
 #include "res/page_art.h"
 
+#include "res/control_tables.h"
 #include "res/pictures.h"
+
+#include <initializer_list>
 
 namespace res {
 
@@ -8,31 +11,51 @@ namespace {
 
 constexpr int kPanelTop = 78;
 
-struct GroupIds {
-    int port, baud, parity, flowOn, flowOff, stopOne, stopTwo;
+// Where the page's table puts the control; a caption of a control the table lacks is a mistake
+// the caption tests show.
+Caption beside(ControlTable table, const char* text, const char* control, Beside where) {
+    const ControlRow* row = findControl(table, control);
+    return {text, control, row != nullptr ? row->place : QRect(), where};
+}
+
+struct GroupNames {
+    const char *port, *baud, *parity, *flowOn, *flowOff, *stopOne, *stopTwo;
 };
 
-// A port settings group at the left of a page, with its radio pairs' two rows.
-std::vector<Caption> serialGroup(const GroupIds& ids, int radioY, int secondRow) {
+// A port settings group: its combos and its radio pairs' two rows.
+std::vector<Caption> serialGroup(ControlTable table, const GroupNames& n) {
     return {
-        {"COM Port", ids.port, {57, 135, 85, 123}, Beside::Above},
-        {"Baud Rate", ids.baud, {173, 135, 71, 155}, Beside::Above},
-        {"Parity", ids.parity, {276, 135, 59, 71}, Beside::Above},
-        {"Flow Control", ids.flowOn, {56, radioY, 14, 15}, Beside::Above},
-        {"Enabled", ids.flowOn, {56, radioY, 14, 15}, Beside::Right},
-        {"Disabled", ids.flowOff, {56, secondRow, 14, 15}, Beside::Right},
-        {"Stop Bits", ids.stopOne, {234, radioY, 14, 15}, Beside::Above},
-        {"One", ids.stopOne, {234, radioY, 14, 15}, Beside::Right},
-        {"Two", ids.stopTwo, {234, secondRow, 14, 15}, Beside::Right},
+        beside(table, "COM Port", n.port, Beside::Above),
+        beside(table, "Baud Rate", n.baud, Beside::Above),
+        beside(table, "Parity", n.parity, Beside::Above),
+        beside(table, "Flow Control", n.flowOn, Beside::Above),
+        beside(table, "Enabled", n.flowOn, Beside::Right),
+        beside(table, "Disabled", n.flowOff, Beside::Right),
+        beside(table, "Stop Bits", n.stopOne, Beside::Above),
+        beside(table, "One", n.stopOne, Beside::Right),
+        beside(table, "Two", n.stopTwo, Beside::Right),
     };
 }
 
-std::vector<Caption> joined(std::vector<Caption> first, const std::vector<Caption>& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
+constexpr GroupNames kGroup{"portCombo",         "baudCombo",    "parityCombo", "flowEnabledRadio",
+                            "flowDisabledRadio", "stopOneRadio", "stopTwoRadio"};
+constexpr GroupNames kMasterGroup{
+    "masterPortCombo",         "masterBaudCombo",    "masterParityCombo", "masterFlowEnabledRadio",
+    "masterFlowDisabledRadio", "masterStopOneRadio", "masterStopTwoRadio"};
+constexpr GroupNames kSlaveGroup{
+    "slavePortCombo",         "slaveBaudCombo",    "slaveParityCombo", "slaveFlowEnabledRadio",
+    "slaveFlowDisabledRadio", "slaveStopOneRadio", "slaveStopTwoRadio"};
+
+std::vector<Caption> joined(std::initializer_list<std::vector<Caption>> parts) {
+    std::vector<Caption> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
 }
 
 PageArt settingsArt() {
+    const ControlTable t = kSettingsControls;
     return {kSettingsBackground,
             {800, 549},
             Backdrop::Page,
@@ -43,23 +66,23 @@ PageArt settingsArt() {
                 {{412, kPanelTop, 352, 268}, "AT Command Test"},
                 {{412, 356, 352, 128}, "Mode Config"},
             },
-            joined(serialGroup({1001, 1002, 1003, 1004, 1005, 1006, 1007}, 204, 226),
-                   {
-                       {"Device Address", 1008, {178, 345, 187, 22}, Beside::Left},
-                       {"Device Name", 1009, {178, 380, 187, 22}, Beside::Left},
-                       {"Pin Code", 1010, {178, 416, 187, 22}, Beside::Left},
-                       {"Bonded Address", 1011, {178, 450, 187, 22}, Beside::Left},
-                       {"Discoverable Mode", 1012, {437, 429, 14, 15}, Beside::Above},
-                       {"Non Discoverable", 1012, {437, 429, 14, 15}, Beside::Right},
-                       {"Discoverable", 1013, {437, 451, 14, 15}, Beside::Right},
-                       {"Device Mode", 1014, {616, 429, 14, 15}, Beside::Above},
-                       {"Master", 1014, {616, 429, 14, 15}, Beside::Right},
-                       {"Slave", 1015, {616, 451, 14, 15}, Beside::Right},
-                   })};
+            joined({serialGroup(t, kGroup),
+                    {
+                        beside(t, "Device Address", "addressEdit", Beside::Left),
+                        beside(t, "Device Name", "nameEdit", Beside::Left),
+                        beside(t, "Pin Code", "pinEdit", Beside::Left),
+                        beside(t, "Bonded Address", "bondEdit", Beside::Left),
+                        beside(t, "Discoverable Mode", "nonDiscoverableRadio", Beside::Above),
+                        beside(t, "Non Discoverable", "nonDiscoverableRadio", Beside::Right),
+                        beside(t, "Discoverable", "discoverableRadio", Beside::Right),
+                        beside(t, "Device Mode", "masterRadio", Beside::Above),
+                        beside(t, "Master", "masterRadio", Beside::Right),
+                        beside(t, "Slave", "slaveRadio", Beside::Right),
+                    }})};
 }
 
-// The slave side sits right of the master side, not quite at one offset.
 PageArt pairingArt() {
+    const ControlTable t = kPairingControls;
     return {kPairingBackground,
             {800, 549},
             Backdrop::Page,
@@ -71,22 +94,16 @@ PageArt pairingArt() {
                 {{40, 310, 346, 150}, "Device Information", 9},
                 {{418, 310, 346, 150}, "Device Information", 10},
             },
-            joined(serialGroup({1001, 1002, 1003, 1004, 1005, 1006, 1007}, 204, 226),
-                   {
-                       {"Device Address", 1114, {49, 361, 318, 22}, Beside::Above},
-                       {"Device Name", 1115, {49, 418, 318, 22}, Beside::Above},
-                       {"COM Port", 1010, {437, 135, 85, 123}, Beside::Above},
-                       {"Baud Rate", 1011, {553, 135, 71, 155}, Beside::Above},
-                       {"Parity", 1012, {656, 135, 59, 71}, Beside::Above},
-                       {"Flow Control", 1013, {435, 204, 14, 15}, Beside::Above},
-                       {"Enabled", 1013, {435, 204, 14, 15}, Beside::Right},
-                       {"Disabled", 1014, {435, 226, 14, 15}, Beside::Right},
-                       {"Stop Bits", 1015, {616, 204, 14, 15}, Beside::Above},
-                       {"One", 1015, {616, 204, 14, 15}, Beside::Right},
-                       {"Two", 1016, {616, 226, 14, 15}, Beside::Right},
-                       {"Device Address", 1017, {428, 361, 318, 22}, Beside::Above},
-                       {"Device Name", 1018, {428, 418, 318, 22}, Beside::Above},
-                   })};
+            joined({serialGroup(t, kMasterGroup),
+                    {
+                        beside(t, "Device Address", "masterAddressEdit", Beside::Above),
+                        beside(t, "Device Name", "masterNameEdit", Beside::Above),
+                    },
+                    serialGroup(t, kSlaveGroup),
+                    {
+                        beside(t, "Device Address", "slaveAddressEdit", Beside::Above),
+                        beside(t, "Device Name", "slaveNameEdit", Beside::Above),
+                    }})};
 }
 
 // The right-hand panel holds the device list's frame.
@@ -99,21 +116,22 @@ PageArt connectionArt() {
                 {{40, kPanelTop, 346, 244}, "Serial Port Settings"},
                 {{412, kPanelTop, 352, 404}, nullptr},
             },
-            serialGroup({1048, 1049, 1050, 1004, 1005, 1006, 1007}, 213, 236)};
+            serialGroup(kConnectionControls, kGroup)};
 }
 
 PageArt advancedArt() {
+    const ControlTable t = kAdvancedControls;
     return {kAdvancedBackground,
             {530, 290},
             Backdrop::Dialog,
             "Advanced Settings",
             {},
             {
-                {"Auto-Connect", 1035, {49, 112, 14, 18}, Beside::Right},
-                {"Echo Mode", 1036, {190, 112, 14, 18}, Beside::Right},
-                {"Command Response", 1037, {323, 112, 14, 18}, Beside::Right},
-                {"Escape Mode", 1038, {49, 150, 14, 18}, Beside::Right},
-                {"Sleep Mode", 1039, {190, 150, 14, 18}, Beside::Right},
+                beside(t, "Auto-Connect", "autoConnectCheck", Beside::Right),
+                beside(t, "Echo Mode", "echoCheck", Beside::Right),
+                beside(t, "Command Response", "commandResponseCheck", Beside::Right),
+                beside(t, "Escape Mode", "escapeCheck", Beside::Right),
+                beside(t, "Sleep Mode", "sleepCheck", Beside::Right),
             }};
 }
 

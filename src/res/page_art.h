@@ -1,9 +1,8 @@
 #pragma once
 // What the background pictures of the pages and of the Advanced Settings dialog show: a title
 // line, rounded panels with their headings, and the captions of the controls that sit on top
-// of the picture. Each caption names the control it labels and that control's place on the
-// page (as the page lays it out), and is drawn beside it, so a caption cannot drift away from
-// its control without the tests noticing.
+// of the picture. Each caption names the control it labels and takes that control's place from
+// the page's control table, so a caption moves with its control.
 
 #include <QRect>
 #include <QSize>
@@ -15,8 +14,8 @@ enum class Beside { Above, Right, Left };
 
 struct Caption {
     const char* text;
-    int control; // id of the labelled control
-    QRect place; // where the page puts that control (x, y, w, h of its layout)
+    const char* control; // object name of the labelled control
+    QRect place;         // its place, from the page's control table
     Beside where;
 };
 

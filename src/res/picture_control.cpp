@@ -18,11 +18,9 @@ void PictureControl::paintEvent(QPaintEvent* event) {
     p.drawPixmap(event->rect(), res::picture(picture_), event->rect());
 }
 
-PictureControl* addBackground(QWidget* page, int picture, int id) {
+PictureControl* addBackground(QWidget* page, int picture, const QString& name) {
     auto* background = new PictureControl(picture, page);
-    if (id != 0) {
-        background->setObjectName(QString::number(id));
-    }
+    background->setObjectName(name);
     background->move(0, 0);
     background->lower();
     return background;

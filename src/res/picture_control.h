@@ -19,8 +19,8 @@ private:
     int picture_;
 };
 
-// Covers `page` with its background picture at (0, 0), below every control; `id` names the
-// control where the page gives it one.
-PictureControl* addBackground(QWidget* page, int picture, int id = 0);
+// Covers `page` with its background picture at (0, 0), below every control; `name` is its
+// object name where the page's table lists it.
+PictureControl* addBackground(QWidget* page, int picture, const QString& name = {});
 
 } // namespace res

@@ -1,8 +1,6 @@
 #include "serial/comm.h"
 
 #include "platform/device_map.h"
-#include "platform/dialogs.h"
-#include "protocol/messages.h"
 #include "serial/open_error.h"
 
 #include <pthread.h>
@@ -11,6 +9,7 @@
 #include <QObject>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 // Lives on the thread that created the port and runs the hand-overs there.
@@ -45,33 +44,31 @@ void CComm::setParameters(uint8_t portNumber, uint32_t baudRate, uint8_t byteSiz
     parity_ = parity;
 }
 
-int CComm::prepare() {
+PortError CComm::prepare() {
     if (open_) {
-        return 1; // the reader waits on the events it has; replacing them would strand it
+        return {}; // the reader waits on the events it has; replacing them would strand it
     }
     if (!wake_.create()) {
-        dialogs::showMessage(msg::kFailCreateCommInfo);
-        return 0;
+        return {PortErrorKind::NoEvents, {}, std::strerror(errno)};
     }
-    return 1;
+    return {};
 }
 
-int CComm::open() {
+PortError CComm::open() {
+    const std::string name = deviceName(portNumber_);
     if (open_) {
         // The device is ours already and not shared, as a second exclusive open would find.
-        dialogs::showMessage(msg::kFailCreateFile);
-        return 0;
+        return {PortErrorKind::Busy, name, "already open by this port"};
     }
-    if (!wake_.valid() && prepare() == 0) {
-        return 0;
+    if (!wake_.valid()) {
+        if (PortError error = prepare(); !error.ok()) {
+            return error;
+        }
     }
-    const std::string name = deviceName(portNumber_);
     const auto path = device_map::devicePath(name);
     const int error = path ? device_.open(*path) : ENOENT;
     if (error != 0) {
-        reportOpenError(name, path.value_or(""), error);
-        dialogs::showMessage(msg::kFailCreateFile);
-        return 0;
+        return openError(path.value_or(""), error);
     }
     device_.purge();
     LineSettings line;
@@ -80,12 +77,11 @@ int CComm::open() {
     line.parity = parity_;
     line.stopBits = stopBits_;
     line.checkParity = true;
-    const int lineError = device_.configure(line);
-    if (lineError != 0 || !device_.setModemLines(false, true)) {
-        reportLineError(name, *path, lineError != 0 ? lineError : errno);
+    const int lineFailure = device_.configure(line);
+    if (lineFailure != 0 || !device_.setModemLines(false, true)) {
+        PortError refused = lineError(*path, lineFailure != 0 ? lineFailure : errno);
         device_.close();
-        dialogs::showMessage(msg::kFailThread);
-        return 0;
+        return refused;
     }
 
     {
@@ -98,13 +94,12 @@ int CComm::open() {
     wake_.clear();
     try {
         reader_ = std::thread(&CComm::readerLoop, this);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& failure) {
         device_.close();
-        dialogs::showMessage(msg::kFailThread);
-        return 0;
+        return {PortErrorKind::ThreadFailed, *path, failure.what()};
     }
     open_ = true;
-    return 1;
+    return {};
 }
 
 void CComm::setOwner(PortListener* owner) {

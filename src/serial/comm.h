@@ -42,8 +42,8 @@ public:
 
     void setParameters(uint8_t portNumber, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
                        uint8_t parity) override;
-    int prepare() override;
-    int open() override;
+    PortError prepare() override;
+    PortError open() override;
     void setOwner(PortListener* owner) override;
     // Called by the reader thread: what waits in the input queue, at most `maximum` bytes.
     int read(uint8_t* buffer, uint32_t maximum);

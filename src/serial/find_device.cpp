@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -23,34 +24,30 @@ CFindDevice::~CFindDevice() {
     close();
 }
 
-int CFindDevice::probe(const std::string& portName, uint32_t baudRate, uint8_t /*byteSize*/,
-                       uint8_t stopBits, uint8_t parity) {
+ProbeResult CFindDevice::probe(const std::string& portName, uint32_t baudRate, uint8_t /*byteSize*/,
+                               uint8_t stopBits, uint8_t parity) {
     reply_.fill(0);
-    switch (attempt(portName, baudRate, stopBits, parity)) {
-    case Attempt::CannotOpen:
-        return kCannotOpen;
-    case Attempt::Answered:
-        return kFoundAtRequested;
-    case Attempt::Silent:
-        break;
+    PortError error;
+    switch (attempt(portName, baudRate, stopBits, parity, error)) {
+    case Attempt::CannotOpen: return ProbeResult(kCannotOpen, std::move(error));
+    case Attempt::Answered: return ProbeResult(kFoundAtRequested);
+    case Attempt::Silent: break;
     }
     for (int i = 0; i < static_cast<int>(kProbeRates.size()); ++i) {
-        switch (attempt(portName, kProbeRates[i], stopBits, parity)) {
-        case Attempt::CannotOpen:
-            return kCannotOpen;
-        case Attempt::Answered:
-            return probeResultForRateIndex(i);
-        case Attempt::Silent:
-            break;
+        switch (attempt(portName, kProbeRates[i], stopBits, parity, error)) {
+        case Attempt::CannotOpen: return ProbeResult(kCannotOpen, std::move(error));
+        case Attempt::Answered: return ProbeResult(probeResultForRateIndex(i));
+        case Attempt::Silent: break;
         }
     }
-    return kNotFound;
+    return ProbeResult(kNotFound);
 }
 
 // The modem echoes what it receives, so "AT" back means it listens at this speed.
 CFindDevice::Attempt CFindDevice::attempt(const std::string& portName, uint32_t baudRate,
-                                          uint8_t stopBits, uint8_t parity) {
-    if (!open(portName, baudRate, 8, parity, stopBits, kFlowRts)) {
+                                          uint8_t stopBits, uint8_t parity, PortError& error) {
+    error = open(portName, baudRate, 8, parity, stopBits, kFlowRts);
+    if (!error.ok()) {
         return Attempt::CannotOpen;
     }
     int got = 0;
@@ -67,15 +64,14 @@ CFindDevice::Attempt CFindDevice::attempt(const std::string& portName, uint32_t 
     return echoed ? Attempt::Answered : Attempt::Silent;
 }
 
-bool CFindDevice::open(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
-                       uint8_t parity, uint8_t stopBits, uint8_t flowControl) {
+PortError CFindDevice::open(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
+                            uint8_t parity, uint8_t stopBits, uint8_t flowControl) {
     close();
     const std::string name = "\\\\.\\" + portName;
     const auto path = device_map::devicePath(name);
     const int error = path ? device_.open(*path) : ENOENT;
     if (error != 0) {
-        reportOpenError(portName, path.value_or(""), error);
-        return false;
+        return openError(path.value_or(""), error);
     }
     device_.purge();
     LineSettings line;
@@ -84,14 +80,14 @@ bool CFindDevice::open(const std::string& portName, uint32_t baudRate, uint8_t b
     line.parity = parity;
     line.stopBits = stopBits;
     line.xonXoff = flowControl == kFlowXonXoff;
-    const int lineError = device_.configure(line);
-    if (lineError != 0 || !device_.setModemLines(false, flowControl == kFlowRts)) {
-        reportLineError(portName, *path, lineError != 0 ? lineError : errno);
+    const int lineFailure = device_.configure(line);
+    if (lineFailure != 0 || !device_.setModemLines(false, flowControl == kFlowRts)) {
+        PortError refused = lineError(*path, lineFailure != 0 ? lineFailure : errno);
         device_.close();
-        return false;
+        return refused;
     }
     isOpen_ = true;
-    return true;
+    return {};
 }
 
 int CFindDevice::read(uint8_t* buffer, uint32_t maximum) {

@@ -28,13 +28,13 @@ public:
     CFindDevice(const CFindDevice&) = delete;
     CFindDevice& operator=(const CFindDevice&) = delete;
 
-    int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
-              uint8_t parity) override;
+    ProbeResult probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
+                      uint8_t stopBits, uint8_t parity) override;
 
     // The steps of probe(): open by name (plain or with the device-namespace prefix), read what
     // waits (never a lone byte), write, close.
-    bool open(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
-              uint8_t stopBits, uint8_t flowControl);
+    PortError open(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+                   uint8_t stopBits, uint8_t flowControl);
     int read(uint8_t* buffer, uint32_t maximum);
     int write(const uint8_t* data, uint32_t count);
     void close();
@@ -43,7 +43,7 @@ public:
 private:
     enum class Attempt { Answered, Silent, CannotOpen };
     Attempt attempt(const std::string& portName, uint32_t baudRate, uint8_t stopBits,
-                    uint8_t parity);
+                    uint8_t parity, PortError& error);
 
     SerialDevice device_;
     bool isOpen_ = false;

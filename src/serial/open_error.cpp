@@ -2,19 +2,33 @@
 
 #include "platform/serial_device.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 
-void reportOpenError(const std::string& name, const std::string& device, int error) {
-    if (device.empty()) {
-        std::fprintf(stderr, "vantorell: %s: no device has this name\n", name.c_str());
-        return;
+namespace {
+
+PortErrorKind openErrorKind(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return PortErrorKind::AccessDenied;
+    case EBUSY: return PortErrorKind::Busy;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return PortErrorKind::NoSuchDevice;
+    default: return PortErrorKind::CannotOpen;
     }
-    std::fprintf(stderr, "vantorell: %s (%s): %s\n", name.c_str(), device.c_str(),
-                 describeOpenError(error).c_str());
 }
 
-void reportLineError(const std::string& name, const std::string& device, int error) {
-    std::fprintf(stderr, "vantorell: %s (%s): line settings refused: %s\n", name.c_str(),
-                 device.c_str(), std::strerror(error));
+} // namespace
+
+PortError openError(const std::string& device, int error) {
+    if (device.empty()) {
+        return {PortErrorKind::NoSuchPort, {}, "no device has this name"};
+    }
+    return {openErrorKind(error), device, describeOpenError(error)};
+}
+
+PortError lineError(const std::string& device, int error) {
+    return {PortErrorKind::CannotConfigure, device,
+            std::string("line settings refused: ") + std::strerror(error)};
 }

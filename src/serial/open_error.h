@@ -1,8 +1,10 @@
 #pragma once
-// The message boxes of a failed open are fixed texts; the reason goes to stderr, where a user
-// who wonders why can find it.
+// A failed open as the caller sees it: the kind from the errno, the words from the system.
+
+#include "protocol/port_error.h"
 
 #include <string>
 
-void reportOpenError(const std::string& name, const std::string& device, int error);
-void reportLineError(const std::string& name, const std::string& device, int error);
+// `device` empty: the COM name stands for no device.
+PortError openError(const std::string& device, int error);
+PortError lineError(const std::string& device, int error);

@@ -37,20 +37,16 @@ class EnterEscapeTest : public ShellTest, public ::testing::WithParamInterface<K
 protected:
     QWidget* target(Target which) {
         switch (which) {
-        case Target::MainWindow:
-            return window_.get();
-        case Target::TabBar:
-            return window_->tabControl()->tabBar();
-        case Target::SettingsPage:
-            return window_->settingsPage();
-        case Target::SettingsPortList:
-            return combo(window_->settingsPage(), "1001");
+        case Target::MainWindow: return window_.get();
+        case Target::TabBar: return window_->tabControl()->tabBar();
+        case Target::SettingsPage: return window_->settingsPage();
+        case Target::SettingsPortList: return combo(window_->settingsPage(), "portCombo");
         case Target::PairingSlavePortList:
             window_->tabControl()->setCurrentSelection(CVantorellDlg::kPairingTab);
-            return combo(window_->pairingPage(), "1010");
+            return combo(window_->pairingPage(), "slavePortCombo");
         case Target::ConnectionPortList:
             window_->tabControl()->setCurrentSelection(CVantorellDlg::kConnectionTab);
-            return combo(window_->connectionPage(), "1048");
+            return combo(window_->connectionPage(), "portCombo");
         case Target::PageOnItsOwn:
             ownPage_ = std::make_unique<CDeviceConnectDlg>();
             ownPage_->show();

@@ -57,8 +57,8 @@ void expectWaitEverywhere(QWidget* page) {
 
 // Pixels of a control's rectangle around its indicator (outside the circle of a radio button,
 // outside the box of a check box), on the grabbed page.
-void expectBackground(QWidget* page, int id, QRgb colour) {
-    auto* button = page->findChild<QAbstractButton*>(QString::number(id));
+void expectBackground(QWidget* page, const char* id, QRgb colour) {
+    auto* button = page->findChild<QAbstractButton*>(id);
     ASSERT_NE(button, nullptr) << id;
     QStyleOptionButton option;
     option.initFrom(button);
@@ -89,8 +89,8 @@ void expectBackground(QWidget* page, int id, QRgb colour) {
 }
 
 // The button as drawn on the page shows this face (inside its rounded corners).
-void expectFace(QWidget* page, int id, int look) {
-    auto* button = page->findChild<BitmapButton*>(QString::number(id));
+void expectFace(QWidget* page, const char* id, int look) {
+    auto* button = page->findChild<BitmapButton*>(id);
     ASSERT_NE(button, nullptr) << id;
     EXPECT_EQ(button->look(), look) << id;
     const QImage face = res::picture(look).toImage();
@@ -106,11 +106,10 @@ void expectFace(QWidget* page, int id, int look) {
 
 void expectAccessibleNames(QWidget* page) {
     for (QWidget* widget : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        bool numbered = false;
-        widget->objectName().toInt(&numbered);
+        const bool named = !widget->objectName().isEmpty();
         const bool picture = widget->testAttribute(Qt::WA_TransparentForMouseEvents) ||
                              qobject_cast<QLabel*>(widget) != nullptr;
-        if (!numbered || picture || widget->isWindow()) {
+        if (!named || picture || widget->isWindow()) {
             continue;
         }
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << qPrintable(widget->objectName());
@@ -138,7 +137,10 @@ public:
 class SettingsLook : private WithFaces, public SettingsPageTest {};
 
 TEST_F(SettingsLook, DisabledCommandsShowTheirGreyFaceAndIgnoreClicks) {
-    const std::pair<int, int> greyFaces[] = {{1044, 155}, {1043, 157}, {1041, 159}, {1046, 161}};
+    const std::pair<const char*, int> greyFaces[] = {{"saveButton", 155},
+                                                     {"factoryResetButton", 157},
+                                                     {"advancedButton", 159},
+                                                     {"transmitButton", 161}};
     for (auto [id, grey] : greyFaces) {
         auto* button = control<BitmapButton>(id);
         EXPECT_FALSE(button->isEnabled());
@@ -146,25 +148,30 @@ TEST_F(SettingsLook, DisabledCommandsShowTheirGreyFaceAndIgnoreClicks) {
         QTest::mouseClick(button, Qt::LeftButton);
         expectFace(page.get(), id, grey);
     }
-    expectFace(page.get(), 1025, kPortOpenAvailable);
+    expectFace(page.get(), "portOpenButton", kPortOpenAvailable);
     EXPECT_TRUE(dialogs::takeMessages().empty());
 }
 
 TEST_F(SettingsLook, ConnectedCommandsShowTheirBlueFace) {
     openAndReadBack();
-    for (auto [id, normal] : {std::pair{1044, 154}, {1043, 156}, {1041, 158}, {1046, 160}}) {
+    for (auto [id, normal] : {std::pair{"saveButton", 154},
+                              {"factoryResetButton", 156},
+                              {"advancedButton", 158},
+                              {"transmitButton", 160}}) {
         EXPECT_TRUE(control<BitmapButton>(id)->isEnabled());
         expectFace(page.get(), id, normal);
     }
-    expectFace(page.get(), 1025, kPortOpenActive);
+    expectFace(page.get(), "portOpenButton", kPortOpenActive);
 }
 
 TEST_F(SettingsLook, RadiosLieOnThePanelColour) {
-    for (int id : {1004, 1005, 1006, 1007, 1012, 1013, 1014, 1015}) {
+    for (const char* id :
+         {"flowEnabledRadio", "flowDisabledRadio", "stopOneRadio", "stopTwoRadio",
+          "nonDiscoverableRadio", "discoverableRadio", "masterRadio", "slaveRadio"}) {
         expectBackground(page.get(), id, res::kPanelGrey);
     }
     openAndReadBack();
-    for (int id : {1004, 1007, 1013, 1015}) {
+    for (const char* id : {"flowEnabledRadio", "stopTwoRadio", "discoverableRadio", "slaveRadio"}) {
         expectBackground(page.get(), id, res::kPanelGrey);
     }
 }
@@ -172,22 +179,22 @@ TEST_F(SettingsLook, RadiosLieOnThePanelColour) {
 TEST_F(SettingsLook, WaitCursorCoversEveryControlWhileSavingAndGoesAfter) {
     openAndReadBack();
     const auto before = cursorsOf(page.get());
-    EXPECT_EQ(before.at(control<QLineEdit>(1009)), Qt::IBeamCursor);
+    EXPECT_EQ(before.at(control<QLineEdit>("nameEdit")), Qt::IBeamCursor);
     page->saveSetting();
     step();
     ASSERT_TRUE(page->busy());
     expectWaitEverywhere(page.get());
     // A control that changes its own cursor meanwhile gets it back afterwards.
-    control<QLineEdit>(1010)->setCursor(Qt::PointingHandCursor);
-    EXPECT_EQ(control<QLineEdit>(1010)->cursor().shape(), Qt::WaitCursor);
+    control<QLineEdit>("pinEdit")->setCursor(Qt::PointingHandCursor);
+    EXPECT_EQ(control<QLineEdit>("pinEdit")->cursor().shape(), Qt::WaitCursor);
     auto* notice = page->findChild<QDialog*>("228");
     ASSERT_NE(notice, nullptr);
     EXPECT_NE(notice->cursor().shape(), Qt::WaitCursor) << "the notice keeps its pointer";
 
     ASSERT_TRUE(runUntil([&] { return !page->busy(); }));
     auto after = cursorsOf(page.get());
-    EXPECT_EQ(after.at(control<QLineEdit>(1010)), Qt::PointingHandCursor);
-    after[control<QLineEdit>(1010)] = Qt::IBeamCursor;
+    EXPECT_EQ(after.at(control<QLineEdit>("pinEdit")), Qt::PointingHandCursor);
+    after[control<QLineEdit>("pinEdit")] = Qt::IBeamCursor;
     EXPECT_EQ(after, before);
     EXPECT_EQ(page->cursor().shape(), Qt::ArrowCursor);
 }
@@ -205,9 +212,9 @@ TEST_F(SettingsLook, ClosingDuringASaveDropsTheWaitCursorEverywhere) {
 
 TEST_F(SettingsLook, EveryControlHasAnAccessibleName) {
     expectAccessibleNames(page.get());
-    EXPECT_EQ(control<QLineEdit>(1009)->accessibleName(), "Device Name");
-    EXPECT_EQ(control<QComboBox>(1001)->accessibleName(), "COM Port");
-    EXPECT_EQ(control<BitmapButton>(1044)->accessibleName(), "Save Settings");
+    EXPECT_EQ(control<QLineEdit>("nameEdit")->accessibleName(), "Device Name");
+    EXPECT_EQ(control<QComboBox>("portCombo")->accessibleName(), "COM Port");
+    EXPECT_EQ(control<BitmapButton>("saveButton")->accessibleName(), "Save Settings");
 }
 
 // Advanced Settings ---------------------------------------------------------------------------
@@ -217,11 +224,12 @@ TEST(AdvancedLook, CheckBoxesLieOnWhiteAndButtonsShowTheirFaces) {
     ModemSettings wanted;
     CAdvancedDlg dialog(nullptr, wanted);
     dialog.show();
-    for (int id : {1035, 1036, 1037, 1038, 1039}) {
+    for (const char* id :
+         {"autoConnectCheck", "echoCheck", "commandResponseCheck", "escapeCheck", "sleepCheck"}) {
         expectBackground(&dialog, id, res::kDialogWhite);
     }
-    expectFace(&dialog, 1, 197);
-    expectFace(&dialog, 2, 198);
+    expectFace(&dialog, "okButton", 197);
+    expectFace(&dialog, "cancelButton", 198);
     expectAccessibleNames(&dialog);
 }
 
@@ -268,14 +276,16 @@ protected:
 };
 
 TEST_F(ConnectionLook, DisabledCommandsShowTheirGreyFace) {
-    for (auto [id, grey] : {std::pair{1030, 189}, {1031, 191}, {1032, 193}}) {
-        EXPECT_FALSE(page->findChild<QWidget*>(QString::number(id))->isEnabled());
+    for (auto [id, grey] :
+         {std::pair{"searchButton", 189}, {"cancelSearchButton", 191}, {"connectButton", 193}}) {
+        EXPECT_FALSE(page->findChild<QWidget*>(id)->isEnabled());
         expectFace(page.get(), id, grey);
     }
 }
 
 TEST_F(ConnectionLook, RadiosLieOnThePanelColour) {
-    for (int id : {1004, 1005, 1006, 1007}) {
+    for (const char* id :
+         {"flowEnabledRadio", "flowDisabledRadio", "stopOneRadio", "stopTwoRadio"}) {
         expectBackground(page.get(), id, res::kPanelGrey);
     }
 }
@@ -335,8 +345,8 @@ protected:
     }
     // The looks of the master's and the slave's Port Open, as drawn.
     void expectPortOpenFaces(int masterLook, int slaveLook) {
-        expectFace(page.get(), 1025, masterLook);
-        expectFace(page.get(), 1026, slaveLook);
+        expectFace(page.get(), "masterPortOpenButton", masterLook);
+        expectFace(page.get(), "slavePortOpenButton", slaveLook);
     }
 
     WithFaces faces;
@@ -350,17 +360,17 @@ protected:
 
 TEST_F(PairingLook, PortOpenFollowsEachSidesPort) {
     expectPortOpenFaces(kPortOpenAvailable, kPortOpenAvailable);
-    expectFace(page.get(), 1028, CDeviceParingDlg::kPairingUnavailable);
+    expectFace(page.get(), "pairingButton", CDeviceParingDlg::kPairingUnavailable);
     open(master());
     expectPortOpenFaces(kPortOpenActive, kPortOpenAvailable);
     open(slave());
     expectPortOpenFaces(kPortOpenActive, kPortOpenActive);
-    expectFace(page.get(), 1028, CDeviceParingDlg::kPairingAvailable);
+    expectFace(page.get(), "pairingButton", CDeviceParingDlg::kPairingAvailable);
 
     master().group->openButton()->click();
     EXPECT_FALSE(master().portOpened());
     expectPortOpenFaces(kPortOpenAvailable, kPortOpenActive);
-    expectFace(page.get(), 1028, CDeviceParingDlg::kPairingUnavailable);
+    expectFace(page.get(), "pairingButton", CDeviceParingDlg::kPairingUnavailable);
 }
 
 TEST_F(PairingLook, PairingGreysBothPortOpensAndShowsTheWaitCursorEverywhere) {
@@ -377,17 +387,20 @@ TEST_F(PairingLook, PairingGreysBothPortOpensAndShowsTheWaitCursorEverywhere) {
 }
 
 TEST_F(PairingLook, RadiosLieOnThePanelColour) {
-    for (int id : {1004, 1005, 1006, 1007, 1013, 1014, 1015, 1016}) {
+    for (const char* id : {"masterFlowEnabledRadio", "masterFlowDisabledRadio",
+                           "masterStopOneRadio", "masterStopTwoRadio", "slaveFlowEnabledRadio",
+                           "slaveFlowDisabledRadio", "slaveStopOneRadio", "slaveStopTwoRadio"}) {
         expectBackground(page.get(), id, res::kPanelGrey);
     }
 }
 
 TEST_F(PairingLook, EveryControlHasAnAccessibleNameAndItsSide) {
     expectAccessibleNames(page.get());
-    EXPECT_EQ(page->findChild<QWidget*>("1115")->accessibleName(), "Device Name");
-    EXPECT_EQ(page->findChild<QWidget*>("1115")->accessibleDescription(), "Master Role");
-    EXPECT_EQ(page->findChild<QWidget*>("1018")->accessibleDescription(), "Slave Role");
-    EXPECT_EQ(page->findChild<QWidget*>("1026")->accessibleDescription(), "Slave Role");
+    EXPECT_EQ(page->findChild<QWidget*>("masterNameEdit")->accessibleName(), "Device Name");
+    EXPECT_EQ(page->findChild<QWidget*>("masterNameEdit")->accessibleDescription(), "Master Role");
+    EXPECT_EQ(page->findChild<QWidget*>("slaveNameEdit")->accessibleDescription(), "Slave Role");
+    EXPECT_EQ(page->findChild<QWidget*>("slavePortOpenButton")->accessibleDescription(),
+              "Slave Role");
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The drawn pictures: sizes, the looks of each button, captions placed beside the controls they
 // label, the page font.
 
+#include "app/bitmap_button.h"
 #include "app/dialog_font.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
-#include "platform/bitmap_button.h"
 #include "res/faces.h"
 #include "res/page_art.h"
 #include "res/pictures.h"
@@ -168,7 +168,7 @@ protected:
         art_ = res::findPageArt(GetParam().picture);
         ASSERT_NE(art_, nullptr);
     }
-    QWidget* control(int id) const { return page_->findChild<QWidget*>(QString::number(id)); }
+    QWidget* control(const char* name) const { return page_->findChild<QWidget*>(name); }
     // Where the caption's letters are, within its text rectangle.
     QRect inkOf(const res::Caption& caption) const {
         return QFontMetrics(page_->font())

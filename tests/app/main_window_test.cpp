@@ -114,7 +114,8 @@ TEST_F(ShellTest, DeviceArrivalAndRemovalRefillEveryListInPageOrder) {
     EXPECT_EQ(ourPorts(lists[0]), (QStringList{"COM203", "COM212"}));
 
     emit watch->deviceChange(DeviceWatch::kDeviceArrival);
-    EXPECT_THAT(refills, ElementsAre("130/1001", "131/1001", "131/1010", "137/1048"));
+    EXPECT_THAT(refills, ElementsAre("130/portCombo", "131/masterPortCombo", "131/slavePortCombo",
+                                     "137/portCombo"));
     for (QComboBox* list : lists) {
         EXPECT_EQ(ourPorts(list), (QStringList{"COM203", "COM207", "COM212"}));
     }

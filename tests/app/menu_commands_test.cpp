@@ -1,17 +1,17 @@
 // The File and Help menu commands of the main window: settings files handed to the settings
 // page (on a simulated modem, in virtual ticks) and the manuals opened from the program's folder.
 
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
 #include "app/tab_control.h"
 #include "app/vantorell_dlg.h"
+#include "pages/common/port_settings_group.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "pages/settings/settings_file.h"
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "protocol/messages.h"
-#include "serial/port_settings_group.h"
 #include "sim/sim_port.h"
 #include "tests/support/runtime_dir.h"
 #include "tests/support/sim_probe.h"
@@ -92,7 +92,7 @@ protected:
         }
         return out;
     }
-    QString nameShown() const { return page->findChild<QLineEdit*>("1009")->text(); }
+    QString nameShown() const { return page->findChild<QLineEdit*>("nameEdit")->text(); }
 
     ScopedRuntimeDir runtime_;
     TempDir dir;

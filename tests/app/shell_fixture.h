@@ -128,8 +128,10 @@ protected:
     }
     // Every port list of the window, in the order the pages refresh them.
     std::vector<QComboBox*> portLists() const {
-        return {combo(window_->settingsPage(), "1001"), combo(window_->pairingPage(), "1001"),
-                combo(window_->pairingPage(), "1010"), combo(window_->connectionPage(), "1048")};
+        return {combo(window_->settingsPage(), "portCombo"),
+                combo(window_->pairingPage(), "masterPortCombo"),
+                combo(window_->pairingPage(), "slavePortCombo"),
+                combo(window_->connectionPage(), "portCombo")};
     }
     void showWindow() {
         window_->show();

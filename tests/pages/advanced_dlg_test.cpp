@@ -1,4 +1,5 @@
 #include "pages/settings/advanced_dlg.h"
+#include "res/control_tables.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +22,7 @@ ModemSettings masterAllOff() {
 }
 
 QCheckBox* box(const QDialog& dialog, int id) {
-    return dialog.findChild<QCheckBox*>(QString::number(id));
+    return dialog.findChild<QCheckBox*>(controlName(res::kAdvancedControls, id));
 }
 
 void press(const QDialog& dialog, const char* id) {
@@ -60,7 +61,7 @@ TEST_P(AdvancedSwitch, ShowsItsFieldAndOkStoresTheBox) {
         EXPECT_EQ(checkBox->isChecked(), checkedBefore);
         checkBox->click();
         EXPECT_EQ(wanted, before) << "a click alone stores nothing";
-        press(dialog, "1");
+        press(dialog, "okButton");
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(wanted, expected) << "only its own field changes";
     }
@@ -88,7 +89,7 @@ TEST(AdvancedDialog, CancelStoresNothing) {
     for (int id = CAdvancedDlg::kAutoConnect; id <= CAdvancedDlg::kSleep; ++id) {
         box(dialog, id)->click();
     }
-    press(dialog, "2");
+    press(dialog, "cancelButton");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(wanted, masterAllOff());
 }
@@ -102,7 +103,7 @@ TEST(AdvancedDialog, SlaveShowsAutoConnectGreyedAndOkKeepsIt) {
         CAdvancedDlg dialog(nullptr, wanted);
         EXPECT_FALSE(box(dialog, CAdvancedDlg::kAutoConnect)->isEnabled());
         EXPECT_EQ(box(dialog, CAdvancedDlg::kAutoConnect)->isChecked(), atO == 0);
-        press(dialog, "1");
+        press(dialog, "okButton");
         EXPECT_EQ(wanted.atO, atO);
     }
 }
@@ -120,8 +121,8 @@ TEST(AdvancedDialog, LayoutAndKeys) {
     EXPECT_EQ(dialog.objectName(), "139");
     EXPECT_EQ(dialog.size(), QSize(530, 290));
     EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_EQ(dialog.findChild<QPushButton*>("1")->pos(), QPoint(274, 221));
-    EXPECT_EQ(dialog.findChild<QPushButton*>("2")->pos(), QPoint(371, 221));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("okButton")->pos(), QPoint(274, 221));
+    EXPECT_EQ(dialog.findChild<QPushButton*>("cancelButton")->pos(), QPoint(371, 221));
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

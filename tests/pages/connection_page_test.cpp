@@ -2,11 +2,11 @@
 // page's sequence timer once and then lets 10 ms pass on the port. Commands are checked with
 // the tick at which they were sent (tick n = clock time n x 10 ms).
 
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "pages/common/port_settings_group.h"
 #include "pages/connection/device_connect_dlg.h"
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
 #include "protocol/messages.h"
-#include "serial/port_settings_group.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
 #include "support/sim_probe.h"
@@ -128,7 +128,7 @@ protected:
     }
     void search() {
         port->clearWrites();
-        button(1030)->click();
+        button("searchButton")->click();
     }
     void searchToTheEnd() {
         search();
@@ -173,13 +173,11 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     }
-    BitmapButton* button(int id) const {
-        return page->findChild<BitmapButton*>(QString::number(id));
-    }
+    BitmapButton* button(const char* name) const { return page->findChild<BitmapButton*>(name); }
     Buttons buttons() const {
-        const BitmapButton* s = button(1030);
-        const BitmapButton* c = button(1031);
-        const BitmapButton* k = button(1032);
+        const BitmapButton* s = button("searchButton");
+        const BitmapButton* c = button("cancelSearchButton");
+        const BitmapButton* k = button("connectButton");
         return {s->look(), c->look(), k->look(), s->isEnabled(), c->isEnabled(), k->isEnabled()};
     }
 
@@ -194,8 +192,8 @@ protected:
 TEST_F(ConnectionPage, StartsIdleWithItsDefaults) {
     makePage(kFactorySlave);
     PortSettingsGroup& group = page->portGroup();
-    EXPECT_EQ(page->findChild<QComboBox*>("1048"), group.portCombo());
-    EXPECT_EQ(page->findChild<QListWidget*>("1001"), page->resultList());
+    EXPECT_EQ(page->findChild<QComboBox*>("portCombo"), group.portCombo());
+    EXPECT_EQ(page->findChild<QListWidget*>("resultList"), page->resultList());
     EXPECT_EQ(group.portCombo()->currentText(), "COM5");
     EXPECT_EQ(group.baudCombo()->currentText(), "115200");
     EXPECT_EQ(group.parityCombo()->currentText(), "None");
@@ -399,7 +397,7 @@ TEST_F(ConnectionPage, SilentInquiryGivesUpAfterAMinuteKeepingTheSearchingLook) 
     EXPECT_FALSE(page->resultsReady());
 
     port->clearWrites();
-    button(1031)->click();
+    button("cancelSearchButton")->click();
     run(1);
     EXPECT_EQ(buttons(), kReady);
     EXPECT_EQ(commands(), std::vector<std::string>{"AT"});
@@ -413,7 +411,7 @@ TEST_F(ConnectionPage, CancelDuringTheInquiryKeepsTheRowsSoFar) {
     clickRow(1);
     EXPECT_EQ(buttons(), kSearching) << "no choice while the search runs";
     port->clearWrites();
-    button(1031)->click();
+    button("cancelSearchButton")->click();
     run(1);
     EXPECT_EQ(page->steps().step, 0);
     EXPECT_EQ(buttons(), kReady);
@@ -506,7 +504,7 @@ TEST_F(ConnectionPage, ConnectWritesTheAddressAndLetsTheModemConnect) {
     run(20);
     const int64_t clicked = now();
     port->clearWrites();
-    button(1032)->click();
+    button("connectButton")->click();
     EXPECT_EQ(buttons(), kConnecting);
     EXPECT_TRUE(page->busy());
     EXPECT_EQ(page->cursor().shape(), Qt::WaitCursor);
@@ -537,7 +535,7 @@ TEST_F(ConnectionPage, ConnectRestoresResultCodesOfTheReadBack) {
     searchToTheEnd();
     clickRow(3);
     port->clearWrites();
-    button(1032)->click();
+    button("connectButton")->click();
     ASSERT_TRUE(runUntil([&] { return !page->busy(); }));
     const std::vector<std::string> expected{"ATD=00010203AB0C", "ATO0", "AT", "ATQ0", "ATQ0"};
     EXPECT_EQ(commands(), expected);
@@ -550,7 +548,7 @@ TEST_F(ConnectionPage, LeavingTheTabWhileConnectingDropsTheWaitCursor) {
     openAndReadBack();
     searchToTheEnd();
     clickRow(2);
-    button(1032)->click();
+    button("connectButton")->click();
     run(100);
     ASSERT_TRUE(page->busy());
     page->closeAndReset();

@@ -3,11 +3,11 @@
 // controls are found by their ids and clicked. It takes about as long as a user waits, some
 // 12 s: the read-backs and the programming walks are paced by the 10 ms sequence timers.
 
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
 #include "app/tab_control.h"
 #include "app/vantorell_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
 #include "protocol/messages.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/runtime_dir.h"
@@ -62,11 +62,11 @@ TEST(PairingEndToEnd, TwoSimulatedModemsEndBondedAndLinked) {
     window.tabControl()->setCurrentSelection(CVantorellDlg::kPairingTab);
     CDeviceParingDlg* page = window.pairingPage();
     ASSERT_TRUE(page->isVisible());
-    openPort(page, "1001", "1025", "COM91");
-    openPort(page, "1010", "1026", "COM92");
-    auto* pairing = control<BitmapButton>(page, "1028");
+    openPort(page, "masterPortCombo", "masterPortOpenButton", "COM91");
+    openPort(page, "slavePortCombo", "slavePortOpenButton", "COM92");
+    auto* pairing = control<BitmapButton>(page, "pairingButton");
     ASSERT_TRUE(waitUntil([&] { return pairing->isEnabled(); }, 8000)) << sim.output();
-    const QString slaveAddress = control<QLineEdit>(page, "1017")->text();
+    const QString slaveAddress = control<QLineEdit>(page, "slaveAddressEdit")->text();
 
     QElapsedTimer clock;
     clock.start();

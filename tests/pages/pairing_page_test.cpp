@@ -2,9 +2,9 @@
 // tick runs both sides' timers once, moves the shared clock on by 10 ms and delivers what each
 // modem sent by then.
 
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
 #include "pages/pairing/device_paring_dlg.h"
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
 #include "protocol/messages.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
@@ -37,14 +37,14 @@ public:
     void add(const std::string& portName, sim::SimModem& modem, const ModemPort& heldBy) {
         ports_[portName] = {std::make_shared<SimProbe>(modem), &heldBy};
     }
-    int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
-              uint8_t parity) override {
+    ProbeResult probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
+                      uint8_t stopBits, uint8_t parity) override {
         if (forcedResult) {
-            return *forcedResult;
+            return ProbeResult(*forcedResult);
         }
         const auto found = ports_.find(portName);
         if (found == ports_.end() || found->second.heldBy->isOpen()) {
-            return kCannotOpen;
+            return ProbeResult(kCannotOpen, {PortErrorKind::Busy, {}, "in use"});
         }
         return found->second.modem->probe(portName, baudRate, byteSize, stopBits, parity);
     }

@@ -2,10 +2,10 @@
 // The Local Device Settings page with real widgets, wired to a simulated modem through the
 // port double, in virtual time: each step() is one sequence-timer tick (10 ms).
 
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "pages/common/port_settings_group.h"
 #include "pages/settings/device_set_dlg.h"
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
-#include "serial/port_settings_group.h"
 #include "sim/sim_port.h"
 #include "support/sim_probe.h"
 
@@ -87,8 +87,8 @@ protected:
     }
 
     template <class T>
-    T* control(int id) const {
-        return page->findChild<T*>(QString::number(id));
+    T* control(const char* name) const {
+        return page->findChild<T*>(name);
     }
 
     sim::SimModem modem;

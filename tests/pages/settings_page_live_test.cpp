@@ -1,10 +1,10 @@
 // The settings page end to end in real time: the real serial port and probe against
 // vantorell-sim on a pseudo-terminal, registered as a COM name in a private ports folder.
 
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "pages/common/port_settings_group.h"
 #include "pages/settings/device_set_dlg.h"
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
-#include "serial/port_settings_group.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/runtime_dir.h"
 
@@ -50,11 +50,11 @@ TEST(SettingsPageLive, ReadsBackSavesANameAndReadsItBack) {
     EXPECT_EQ(page.read().name, L"VANTORELL");
     EXPECT_EQ(page.read().address.size(), 14u);
 
-    page.findChild<QLineEdit*>("1009")->setText("Workbench");
+    page.findChild<QLineEdit*>("nameEdit")->setText("Workbench");
     page.saveSetting();
     ASSERT_TRUE(waitFor([&] { return page.steps().step == 0 && !page.busy(); }, 10000));
     EXPECT_EQ(page.read().name, L"Workbench");
-    EXPECT_EQ(page.findChild<QLineEdit*>("1009")->text(), "Workbench");
+    EXPECT_EQ(page.findChild<QLineEdit*>("nameEdit")->text(), "Workbench");
     EXPECT_TRUE(dialogs::takeMessages().empty());
 
     page.closeAndReset();

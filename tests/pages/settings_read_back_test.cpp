@@ -23,9 +23,9 @@ TEST_F(ReadBack, EchoOnQuietModemWaitsOutTheAttentionThenReadsListingAndAddress)
     EXPECT_EQ(page->read().name, L"Kitchen");
     EXPECT_EQ(page->read().address, L"0012-6F-A1B2C3");
     EXPECT_EQ(page->wanted(), page->read());
-    EXPECT_EQ(control<QLineEdit>(1008)->text(), "0012-6F-A1B2C3");
-    EXPECT_EQ(control<QLineEdit>(1009)->text(), "Kitchen");
-    EXPECT_TRUE(control<QRadioButton>(1015)->isChecked()) << "slave";
+    EXPECT_EQ(control<QLineEdit>("addressEdit")->text(), "0012-6F-A1B2C3");
+    EXPECT_EQ(control<QLineEdit>("nameEdit")->text(), "Kitchen");
+    EXPECT_TRUE(control<QRadioButton>("slaveRadio")->isChecked()) << "slave";
     EXPECT_TRUE(messages().empty());
 }
 
@@ -45,7 +45,7 @@ TEST_F(ReadBack, ConnectedLookAppearsWithTheListing) {
     ASSERT_TRUE(runUntil([&] { return page->steps().step == 5; }));
     EXPECT_TRUE(page->readBackDone());
     EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenActive);
-    EXPECT_TRUE(control<QLineEdit>(1009)->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>("nameEdit")->isEnabled());
     EXPECT_TRUE(page->portGroup().baudCombo()->isEnabled());
     EXPECT_FALSE(page->portGroup().portCombo()->isEnabled());
 }
@@ -100,7 +100,7 @@ TEST_F(ReadBack, LeavingTheTabClosesAndComingBackShowsTheLastValues) {
     EXPECT_EQ(page->portGroup().baudCombo()->currentText(), "9600");
     EXPECT_TRUE(page->portGroup().stopTwo()->isChecked());
     EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());
-    EXPECT_FALSE(control<QLineEdit>(1009)->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>("nameEdit")->isEnabled());
 }
 
 TEST_F(ReadBack, LongNameKeepsItsFirst31Characters) {

@@ -41,27 +41,27 @@ TEST_F(Save, NothingChangedSendsOnlyTheResultCodeEntry) {
     EXPECT_EQ(tickOf(1) - tickOf(0), 52 + 10 * 22 + 11);
     EXPECT_FALSE(page->busy());
     EXPECT_FALSE(page->noticeShown());
-    EXPECT_TRUE(control<QLineEdit>(1009)->isEnabled()) << "connected look again";
+    EXPECT_TRUE(control<QLineEdit>("nameEdit")->isEnabled()) << "connected look again";
     EXPECT_EQ(page->wanted(), page->read());
 }
 
 TEST_F(Save, RoleChangeWaitsForTheModemsOk) {
     modem.state().atQ = 0;
     connect();
-    control<QRadioButton>(1014)->click(); // Master
+    control<QRadioButton>("masterRadio")->click(); // Master
     saveAndFinish();
     // The modem's OK arrives during the after-walk pause, which has no rule for it, so the
     // OK wait polls once and takes the OK to that "AT".
     EXPECT_EQ(commands(), (Strings{"ATR0", "AT", "ATQ0", "ATI1"}));
     EXPECT_EQ(modem.state().atR, 0);
     EXPECT_EQ(page->read().atR, 0);
-    EXPECT_TRUE(control<QRadioButton>(1014)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("masterRadio")->isChecked());
 }
 
 TEST_F(Save, UnconfirmedCommandIsPolledWithAtEvery100SilentTicks) {
     modem.state().atQ = 0;
     connect();
-    control<QRadioButton>(1014)->click();
+    control<QRadioButton>("masterRadio")->click();
     page->saveSetting();
     ASSERT_TRUE(runUntil([&] { return !commands().empty(); }));
     modem.faults().silent = true;
@@ -74,12 +74,12 @@ TEST_F(Save, UnconfirmedCommandIsPolledWithAtEvery100SilentTicks) {
     EXPECT_EQ(tickOf(2) - tickOf(1), 100);
     EXPECT_TRUE(messages().empty());
     EXPECT_FALSE(page->noticeShown());
-    EXPECT_FALSE(control<QLineEdit>(1009)->isEnabled()) << "stays as the save left it";
+    EXPECT_FALSE(control<QLineEdit>("nameEdit")->isEnabled()) << "stays as the save left it";
 }
 
 TEST_F(Save, BondedAddressIsComparedWithDashesAndSentWithout) {
     connect();
-    control<QLineEdit>(1011)->setText("0012-6F-A1B2C3");
+    control<QLineEdit>("bondEdit")->setText("0012-6F-A1B2C3");
     saveAndFinish();
     EXPECT_EQ(commands(), (Strings{"ATQ0", "ATD=00126FA1B2C3", "ATQ1", "ATI1"}));
     EXPECT_EQ(modem.state().bondAddress, "0012-6F-A1B2C3");
@@ -89,8 +89,8 @@ TEST_F(Save, BondedAddressIsComparedWithDashesAndSentWithout) {
 TEST_F(Save, TextsGoOutAsUtf8) {
     modem.state().atQ = 0;
     connect();
-    control<QLineEdit>(1009)->setText(QString::fromUtf8("Caf\xc3\xa9"));
-    control<QLineEdit>(1010)->setText("1234");
+    control<QLineEdit>("nameEdit")->setText(QString::fromUtf8("Caf\xc3\xa9"));
+    control<QLineEdit>("pinEdit")->setText("1234");
     saveAndFinish();
     EXPECT_EQ(commands(), (Strings{"ATN=Caf\xc3\xa9", "ATP=1234", "ATQ0", "ATI1"}));
     EXPECT_EQ(page->read().name, L"Caf\u00e9");
@@ -136,7 +136,7 @@ TEST_F(Save, FactoryResetRestoresAChangedModem) {
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(commands(), (Strings{"ATN=VANTORELL", "ATR1", "AT", "ATQ1", "ATI1"}));
     EXPECT_EQ(modem.state().name, "VANTORELL");
-    EXPECT_EQ(control<QLineEdit>(1009)->text(), "VANTORELL");
+    EXPECT_EQ(control<QLineEdit>("nameEdit")->text(), "VANTORELL");
 }
 
 TEST_F(Save, ClosingThePortMidSaveClearsTheWaitState) {
@@ -161,8 +161,8 @@ TEST_F(Terminal, NeedsAnOpenPort) {
 TEST_F(Terminal, SendsUpperCaseAndLogsEachReplyLine) {
     modem.state().address = "0012-6F-A1B2C3";
     connect();
-    auto* edit = control<QLineEdit>(1045);
-    auto* log = control<QPlainTextEdit>(1047);
+    auto* edit = control<QLineEdit>("commandEdit");
+    auto* log = control<QPlainTextEdit>("commandLog");
     QTest::keyClicks(edit, "atb?");
     EXPECT_EQ(edit->text(), "ATB?");
     page->transmit();
@@ -179,7 +179,7 @@ TEST_F(Terminal, SendsUpperCaseAndLogsEachReplyLine) {
 
 TEST_F(Terminal, RefusesMoreThan31Bytes) {
     connect();
-    control<QLineEdit>(1045)->setText(QString(32, 'A'));
+    control<QLineEdit>("commandEdit")->setText(QString(32, 'A'));
     page->transmit();
     EXPECT_TRUE(commands().empty());
     EXPECT_EQ(messages(), Strings{msg::kCommandTooLong});

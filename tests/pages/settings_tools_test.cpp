@@ -4,6 +4,7 @@
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/settings_file.h"
 #include "protocol/messages.h"
+#include "res/control_tables.h"
 #include "settings_page_fixture.h"
 #include "support/temp_dir.h"
 
@@ -33,11 +34,11 @@ protected:
     // Checks or unchecks a box of the Advanced Settings dialog and closes it with OK.
     void setSwitch(int id, bool checked) {
         CAdvancedDlg dialog(page.get(), page->wanted());
-        auto* box = dialog.findChild<QCheckBox*>(QString::number(id));
+        auto* box = dialog.findChild<QCheckBox*>(controlName(res::kAdvancedControls, id));
         if (box->isChecked() != checked) {
             box->click();
         }
-        dialog.findChild<QPushButton*>("1")->click();
+        dialog.findChild<QPushButton*>("okButton")->click();
     }
     void put(const std::string& text) {
         std::ofstream(file, std::ios::binary) << text;
@@ -71,10 +72,10 @@ TEST_F(Tools, AdvancedSettingsButtonRunsTheDialogModally) {
         auto* dialog = qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         seen = true;
-        dialog->findChild<QCheckBox*>(QString::number(CAdvancedDlg::kEcho))->click();
-        dialog->findChild<QPushButton*>("1")->click();
+        dialog->findChild<QCheckBox*>("echoCheck")->click();
+        dialog->findChild<QPushButton*>("okButton")->click();
     });
-    control<QPushButton>(1041)->click();
+    control<QPushButton>("advancedButton")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(page->wanted().atE, 0) << "echo was on";
 }
@@ -82,24 +83,24 @@ TEST_F(Tools, AdvancedSettingsButtonRunsTheDialogModally) {
 TEST_F(Tools, LoadShowsTheFileButNotThePortOrAddress) {
     connect();
     const QString portShown = page->portGroup().portCombo()->currentText();
-    const QString addressShown = control<QLineEdit>(1008)->text();
+    const QString addressShown = control<QLineEdit>("addressEdit")->text();
     put("[INFORMATION]\r\nDEVICE NAME=Garage\r\nDEVICE ADDRESS=0012-6F-000001\r\n"
         "DEVICE PIN CODE=1234\r\nDEVICE REMOTE BOND ADDRESS=0012-6F-A1B2C3\r\n"
         "[PORT]\r\nBAUD RATE=3\r\nBAUD RATE CHR=53\r\nSTOP BIT=1\r\nPARITY=2\r\n"
         "[MODEM SETTING]\r\nATC=0\r\nATH=0\r\nATR=0\r\n");
     page->readSettingsFile(path);
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(control<QLineEdit>(1009)->text(), "Garage");
-    EXPECT_EQ(control<QLineEdit>(1010)->text(), "1234");
-    EXPECT_EQ(control<QLineEdit>(1011)->text(), "0012-6F-A1B2C3");
+    EXPECT_EQ(control<QLineEdit>("nameEdit")->text(), "Garage");
+    EXPECT_EQ(control<QLineEdit>("pinEdit")->text(), "1234");
+    EXPECT_EQ(control<QLineEdit>("bondEdit")->text(), "0012-6F-A1B2C3");
     EXPECT_EQ(page->portGroup().baudCombo()->currentIndex(), 3);
     EXPECT_EQ(page->portGroup().parityCombo()->currentIndex(), 2);
-    EXPECT_TRUE(control<QRadioButton>(1007)->isChecked()) << "two stop bits";
-    EXPECT_TRUE(control<QRadioButton>(1005)->isChecked()) << "flow control disabled";
-    EXPECT_TRUE(control<QRadioButton>(1012)->isChecked()) << "non discoverable";
-    EXPECT_TRUE(control<QRadioButton>(1014)->isChecked()) << "master";
+    EXPECT_TRUE(control<QRadioButton>("stopTwoRadio")->isChecked()) << "two stop bits";
+    EXPECT_TRUE(control<QRadioButton>("flowDisabledRadio")->isChecked()) << "flow control disabled";
+    EXPECT_TRUE(control<QRadioButton>("nonDiscoverableRadio")->isChecked()) << "non discoverable";
+    EXPECT_TRUE(control<QRadioButton>("masterRadio")->isChecked()) << "master";
     EXPECT_EQ(page->portGroup().portCombo()->currentText(), portShown);
-    EXPECT_EQ(control<QLineEdit>(1008)->text(), addressShown);
+    EXPECT_EQ(control<QLineEdit>("addressEdit")->text(), addressShown);
     EXPECT_EQ(page->wanted().address, L"0012-6F-000001");
     EXPECT_EQ(page->wanted().atL, '5') << "baud code loaded as written, apart from the index";
     EXPECT_TRUE(port->writes().empty()) << "loading does not talk to the modem";
@@ -108,7 +109,7 @@ TEST_F(Tools, LoadShowsTheFileButNotThePortOrAddress) {
 TEST_F(Tools, SaveWritesTheModemsValuesNotUnsavedTyping) {
     modem.state().address = "0012-6F-3A4B5C";
     connect();
-    control<QLineEdit>(1009)->setText("Typed");
+    control<QLineEdit>("nameEdit")->setText("Typed");
     path = file.wstring();
     page->writeSettingsFile(path);
     EXPECT_TRUE(messages().empty());
@@ -129,7 +130,7 @@ TEST_F(Tools, FileThatCannotBeWrittenOrReadIsReportedAndChangesNothing) {
     page->readSettingsFile(path);
     EXPECT_EQ(messages(), Strings{msg::kSettingsFileNotRead});
     EXPECT_EQ(page->wanted(), before);
-    EXPECT_EQ(control<QLineEdit>(1009)->text(), "VANTORELL");
+    EXPECT_EQ(control<QLineEdit>("nameEdit")->text(), "VANTORELL");
 }
 
 TEST_F(Tools, MissingFileLoadsTheKeyDefaults) {
@@ -140,7 +141,7 @@ TEST_F(Tools, MissingFileLoadsTheKeyDefaults) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(page->wanted().name, L"VANTORELL");
     EXPECT_EQ(page->wanted().atR, 0) << "a missing role reads as master";
-    EXPECT_TRUE(control<QRadioButton>(1014)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("masterRadio")->isChecked());
 }
 
 } // namespace

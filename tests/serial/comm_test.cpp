@@ -1,7 +1,5 @@
 #include "serial/comm.h"
 
-#include "platform/dialogs.h"
-#include "protocol/messages.h"
 #include "tests/serial/pty_modem.h"
 #include "tests/serial/wait.h"
 #include "tests/support/runtime_dir.h"
@@ -56,24 +54,14 @@ std::string pattern(size_t size) {
 class CommTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dialogs::setCapture(true);
         runtime_.link("COM9", modem_.slavePath());
         runtime_.link("COM10", modem_.slavePath());
     }
-    void TearDown() override { dialogs::setCapture(false); }
 
     bool openPort(uint8_t number = 9, uint32_t rate = 115200, uint8_t stopBits = 0,
                   uint8_t parity = 0) {
         comm_.setParameters(number, rate, 8, stopBits, parity);
-        return comm_.prepare() == 1 && comm_.open() == 1;
-    }
-
-    std::vector<std::string> messages() {
-        std::vector<std::string> texts;
-        for (const auto& m : dialogs::takeMessages()) {
-            texts.push_back(m.text.toStdString());
-        }
-        return texts;
+        return comm_.prepare().ok() && comm_.open().ok();
     }
 
     ScopedRuntimeDir runtime_;
@@ -93,10 +81,9 @@ TEST_F(CommTest, OpensByEitherFormOfTheName) {
         SCOPED_TRACE(number);
         ASSERT_TRUE(openPort(number));
         EXPECT_TRUE(comm_.isOpen());
-        EXPECT_EQ(comm_.prepare(), 1); // while open: keeps what the reader waits on
+        EXPECT_TRUE(comm_.prepare().ok()); // while open: keeps what the reader waits on
         EXPECT_EQ(comm_.close(), 1);
     }
-    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(CommTest, ABurstCrossesTheRingEndInChunksSmallerThanTheRing) {
@@ -174,15 +161,14 @@ TEST_F(CommTest, CloseFromInsideTheOwnersHandler) {
     // It opens again at once: the device was released.
     listener_.onNotice = nullptr;
     ASSERT_TRUE(openPort());
-    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(CommTest, DestroyedWhileTheReaderWaitsForItsOwner) {
     auto comm = std::make_unique<CComm>();
     Listener listener(*comm);
     comm->setParameters(9, 115200, 8, 0, 0);
-    ASSERT_EQ(comm->prepare(), 1);
-    ASSERT_EQ(comm->open(), 1);
+    ASSERT_TRUE(comm->prepare().ok());
+    ASSERT_TRUE(comm->open().ok());
     comm->setOwner(&listener);
     modem_.send("OK\r\n");
     ASSERT_TRUE(waitWithoutEvents([&] { return comm->ringWriteIndex() == 4; }));
@@ -211,7 +197,6 @@ TEST_F(CommTest, AnUnpluggedDeviceLeavesTheReaderIdleAndThePortClosable) {
     const uint8_t at[] = {'A', 'T', '\r'};
     EXPECT_EQ(comm_.write(at, 3), 1);
     EXPECT_EQ(comm_.close(), 1);
-    EXPECT_TRUE(messages().empty());
 }
 
 // A pty shows speed and stop bits (parity it drops; the termios table test covers it).
@@ -239,27 +224,30 @@ TEST_F(CommTest, TheDeviceIsExclusiveWhileOpenAndReleasedByClose) {
 
     CComm second;
     second.setParameters(10, 115200, 8, 0, 0); // the same device by its other name
-    EXPECT_EQ(second.prepare(), 1);
-    EXPECT_EQ(second.open(), 0);
-    EXPECT_EQ(messages(), std::vector<std::string>{msg::kFailCreateFile});
+    EXPECT_TRUE(second.prepare().ok());
+    const PortError busy = second.open();
+    EXPECT_EQ(busy.kind, PortErrorKind::Busy);
+    EXPECT_EQ(busy.device, modem_.slavePath());
+    EXPECT_FALSE(busy.text.empty());
+    EXPECT_EQ(comm_.open().kind, PortErrorKind::Busy); // a second open of the same port
 
     comm_.close();
     ASSERT_EQ(ioctl(modem_.slaveFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
-    EXPECT_EQ(second.prepare(), 1);
-    EXPECT_EQ(second.open(), 1);
+    EXPECT_TRUE(second.prepare().ok());
+    EXPECT_TRUE(second.open().ok());
 }
 
-TEST_F(CommTest, FailuresShowTheirMessageAndLeaveThePortClosed) {
+TEST_F(CommTest, FailuresSayWhyAndLeaveThePortClosed) {
     comm_.setParameters(42, 115200, 8, 0, 0); // no such name
-    EXPECT_EQ(comm_.prepare(), 1);
-    EXPECT_EQ(comm_.open(), 0);
-    EXPECT_EQ(messages(), std::vector<std::string>{msg::kFailCreateFile});
+    EXPECT_TRUE(comm_.prepare().ok());
+    EXPECT_EQ(comm_.open().kind, PortErrorKind::NoSuchPort);
 
     comm_.setParameters(9, 115200, 8, 1, 0); // one and a half stop bits: no such line setting
-    EXPECT_EQ(comm_.open(), 0);
+    const PortError refused = comm_.open();
+    EXPECT_EQ(refused.kind, PortErrorKind::CannotConfigure);
+    EXPECT_NE(refused.text.find("line settings"), std::string::npos) << refused.text;
     EXPECT_FALSE(comm_.isOpen());
-    EXPECT_EQ(messages(), std::vector<std::string>{msg::kFailThread});
 
     ASSERT_TRUE(openPort()); // nothing was left holding the device
     EXPECT_EQ(comm_.close(), 1);

@@ -44,7 +44,7 @@ TEST_P(ProbeAtSpeed, TriesTheRequestedSpeedThenTheRatesFastestFirst) {
     runtime.link("COM5", modem.slavePath());
     CFindDevice finder;
 
-    EXPECT_EQ(finder.probe("COM5", c.requested, 8, 0, 0), c.result);
+    EXPECT_EQ(finder.probe("COM5", c.requested, 8, 0, 0).code, c.result);
     EXPECT_EQ(speedsTried(modem), c.tried);
     EXPECT_FALSE(finder.isOpen());
 }
@@ -81,28 +81,35 @@ TEST_F(ProbeTest, AReplyThatIsNotTheEchoIsNoModem) {
     for (const char* reply : {"A", "OK\r\n"}) {
         SCOPED_TRACE(reply);
         modem_.setReply(reply);
-        EXPECT_EQ(finder_.probe("COM5", 115200, 8, 0, 0), -1);
+        EXPECT_EQ(finder_.probe("COM5", 115200, 8, 0, 0).code, -1);
     }
 }
 
 TEST_F(ProbeTest, APortThatCannotBeOpenedIsMinusTwo) {
-    EXPECT_EQ(finder_.probe("COM6", 115200, 8, 0, 0), -2); // no such name
+    const ProbeResult noName = finder_.probe("COM6", 115200, 8, 0, 0);
+    EXPECT_EQ(noName.code, -2);
+    EXPECT_EQ(noName.error.kind, PortErrorKind::NoSuchPort);
 
     CComm comm; // the other side of the pairing page has it open
     runtime_.link("COM12", modem_.slavePath());
     comm.setParameters(12, 115200, 8, 0, 0);
-    ASSERT_EQ(comm.prepare(), 1);
-    ASSERT_EQ(comm.open(), 1);
-    EXPECT_EQ(finder_.probe("COM5", 115200, 8, 0, 0), -2);
+    ASSERT_TRUE(comm.prepare().ok());
+    ASSERT_TRUE(comm.open().ok());
+    const ProbeResult held = finder_.probe("COM5", 115200, 8, 0, 0);
+    EXPECT_EQ(held.code, -2);
+    EXPECT_EQ(held.error.kind, PortErrorKind::Busy);
+    EXPECT_EQ(held.error.device, modem_.slavePath());
     EXPECT_TRUE(modem_.commands().empty());
     comm.close();
-    EXPECT_EQ(finder_.probe("COM5", 115200, 8, 0, 0), 0);
+    const ProbeResult free = finder_.probe("COM5", 115200, 8, 0, 0);
+    EXPECT_EQ(free.code, 0);
+    EXPECT_TRUE(free.error.ok());
 }
 
 // A pty drops parity; its mapping is covered by the termios table test.
 TEST_F(ProbeTest, EveryAttemptUsesTheChosenStopBitsAndNoFlowControl) {
     modem_.setReply("");
-    EXPECT_EQ(finder_.probe("COM5", 115200, 8, 2, 2), -1);
+    EXPECT_EQ(finder_.probe("COM5", 115200, 8, 2, 2).code, -1);
     const auto commands = modem_.commands();
     ASSERT_EQ(commands.size(), 9u);
     for (const auto& c : commands) {
@@ -113,7 +120,7 @@ TEST_F(ProbeTest, EveryAttemptUsesTheChosenStopBitsAndNoFlowControl) {
 }
 
 TEST_F(ProbeTest, ReadNeverTakesALoneByte) {
-    ASSERT_TRUE(finder_.open("COM5", 115200, 8, 0, 0, CFindDevice::kFlowRts));
+    ASSERT_TRUE(finder_.open("COM5", 115200, 8, 0, 0, CFindDevice::kFlowRts).ok());
     // The modem's own descriptor of the line sees the same input queue.
     const auto queued = [&] {
         int n = 0;

@@ -75,7 +75,7 @@ TEST_P(ListingTest, CompletesAndParsesBackToTheModemsState) {
     sim::SimPort port(modem);
     const auto rate = sim::rateOfBaudCode(config.state.atL).value();
     port.setParameters(3, rate, 8, config.state.atK == 0 ? 0 : 2, config.state.atM);
-    ASSERT_EQ(port.open(), 1);
+    ASSERT_TRUE(port.open().ok());
     StepState steps(port);
 
     ASSERT_GT(exchange(port, steps, "ATI1", steps::kListing, config.state.atE != 0), 0);

@@ -43,7 +43,7 @@ struct PortFixture : ::testing::Test {
 };
 
 TEST_F(PortFixture, DeliversRepliesAtTheNextTickAndRecordsWrites) {
-    ASSERT_EQ(port.open(), 1);
+    ASSERT_TRUE(port.open().ok());
     port.advance(20);
     EXPECT_EQ(port.write(kAt, 3), 1);
     EXPECT_EQ(ringText(port), "");
@@ -69,16 +69,16 @@ TEST_F(PortFixture, ClosedPortWritesNothingAndLosesReplies) {
 
 TEST_F(PortFixture, OpenCanBeMadeToFail) {
     port.setOpenFails(true);
-    EXPECT_EQ(port.open(), 0);
+    EXPECT_FALSE(port.open().ok());
     EXPECT_FALSE(port.isOpen());
     port.setOpenFails(false);
-    EXPECT_EQ(port.open(), 1);
+    EXPECT_TRUE(port.open().ok());
 }
 
 TEST_F(PortFixture, OpenFailsOnceTheModemHasVanished) {
     modem.faults().vanishAt = ms(50);
     port.advance(50);
-    EXPECT_EQ(port.open(), 0);
+    EXPECT_FALSE(port.open().ok());
 }
 
 TEST_F(PortFixture, WrongSettingsGetSilence) {

@@ -20,10 +20,10 @@ public:
         stopBits = stopCode;
         parity = parityCode;
     }
-    int prepare() override { return 1; }
-    int open() override {
-        open_ = openSucceeds;
-        return open_ ? 1 : 0;
+    PortError prepare() override { return prepareError; }
+    PortError open() override {
+        open_ = openError.ok();
+        return openError;
     }
     void setOwner(PortListener* owner) override { owner_ = owner; }
     int write(const uint8_t* data, uint32_t count) override {
@@ -59,7 +59,8 @@ public:
     }
 
     std::vector<std::string> writes;
-    bool openSucceeds = true;
+    PortError prepareError;
+    PortError openError;
     uint8_t portNumber = 0;
     uint32_t baudRate = 0;
     uint8_t byteSize = 0;

@@ -11,8 +11,8 @@ public:
                        uint8_t parityCode) override {
         port_.setParameters(number, baud, dataBits, stopCode, parityCode);
     }
-    int prepare() override { return port_.prepare(); }
-    int open() override { return port_.open(); }
+    PortError prepare() override { return port_.prepare(); }
+    PortError open() override { return port_.open(); }
     void setOwner(PortListener* owner) override { port_.setOwner(owner); }
     int write(const uint8_t* data, uint32_t count) override { return port_.write(data, count); }
     int close() override { return port_.close(); }
@@ -27,7 +27,7 @@ private:
 // A probe that always finds the modem at the requested speed.
 class AnsweringProbe : public ModemProbe {
 public:
-    int probe(const std::string&, uint32_t, uint8_t, uint8_t, uint8_t) override {
-        return kFoundAtRequested;
+    ProbeResult probe(const std::string&, uint32_t, uint8_t, uint8_t, uint8_t) override {
+        return ProbeResult(kFoundAtRequested);
     }
 };

@@ -16,22 +16,22 @@ class SimProbe : public ModemProbe {
 public:
     explicit SimProbe(sim::SimModem& modem) : modem_(&modem) {}
 
-    int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
-              uint8_t parity) override {
+    ProbeResult probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
+                      uint8_t stopBits, uint8_t parity) override {
         calls.push_back({portName, baudRate, stopBits, parity});
         if (forced) {
-            return *forced;
+            return ProbeResult(*forced);
         }
         if (answersAt(baudRate, stopBits, parity)) {
-            return kFoundAtRequested;
+            return ProbeResult(kFoundAtRequested);
         }
         for (size_t i = 0; i < kProbeRates.size(); ++i) {
             if (answersAt(kProbeRates[i], stopBits, parity)) {
-                return probeResultForRateIndex(static_cast<int>(i));
+                return ProbeResult(probeResultForRateIndex(static_cast<int>(i)));
             }
         }
         (void)byteSize; // the real probe always uses 8 data bits
-        return kNotFound;
+        return ProbeResult(kNotFound);
     }
 
     struct Call {

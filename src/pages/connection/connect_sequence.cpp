@@ -8,8 +8,8 @@
 
 #include "pages/connection/device_connect_dlg.h"
 
+#include "app/dialogs.h"
 #include "engine/codes.h"
-#include "platform/dialogs.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
 

@@ -1,19 +1,20 @@
 #include "pages/connection/device_connect_dlg.h"
 
+#include "app/bitmap_button.h"
 #include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "app/wait_cursor.h"
 #include "engine/codes.h"
-#include "platform/bitmap_button.h"
+#include "pages/common/port_list.h"
+#include "pages/common/port_settings_group.h"
 #include "protocol/baud.h"
 #include "res/colours.h"
 #include "res/control_look.h"
+#include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
-#include "serial/port_list.h"
-#include "serial/port_settings_group.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -42,20 +43,11 @@ constexpr Looks kSearchLooks{187, 189, 208};
 constexpr Looks kCancelLooks{223, 191, 190};
 constexpr Looks kConnectLooks{210, 193, 192};
 
-// Where every control sits over the page's 800 x 549 background.
-constexpr ControlPlace kLayout[] = {
-    {1048, 57, 135, 85, 123},        {1049, 173, 135, 71, 155},
-    {1050, 276, 135, 59, 71},        {1004, 56, 213, 14, 15},
-    {1005, 56, 236, 14, 15},         {1006, 234, 213, 14, 15},
-    {1007, 234, 236, 14, 15},        {1025, 259, 279, 77, 28},
-    {kListFrame, 428, 99, 320, 367}, {kResultList, 432, 103, 315, 360},
-    {kSearch, 374, 495, 133, 26},    {kCancel, 530, 495, 126, 26},
-    {kConnect, 675, 495, 91, 26},
-};
+constexpr ControlTable kTable = res::kConnectionControls;
 
 template <class T>
 T* named(T* control, int id, const QString& accessibleName) {
-    control->setObjectName(QString::number(id));
+    nameControl(control, kTable, id);
     control->setAccessibleName(accessibleName);
     return control;
 }
@@ -88,15 +80,15 @@ CDeviceConnectDlg::~CDeviceConnectDlg() {
 }
 
 void CDeviceConnectDlg::createControls() {
-    group_ =
-        new PortSettingsGroup(this, kConnectionPageGroup, wanted(), read(), *port_, *probe_, *this,
-                              {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
-                               [this] { closeAndReset(); },
-                               [this] {
-                                   resultsReady_ = false;
-                                   link_.start(walks::kReadBack);
-                                   startTicking();
-                               }});
+    group_ = new PortSettingsGroup(
+        this, kTable, kConnectionPageGroup, wanted(), read(), *port_, *probe_, *this,
+        {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
+         [this] { closeAndReset(); },
+         [this] {
+             resultsReady_ = false;
+             link_.start(walks::kReadBack);
+             startTicking();
+         }});
     listFrame_ = named(new QLabel(this), kListFrame, tr("Search Results Frame"));
     list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -110,13 +102,13 @@ void CDeviceConnectDlg::createControls() {
 }
 
 void CDeviceConnectDlg::placeControls() {
-    ::placeControls(this, kLayout);
+    ::placeControls(this, kTable);
     listFrame_->setPixmap(res::picture(res::kListFrame));
     listFrame_->resize(res::pictureSize(res::kListFrame));
     list_->setFrameShape(QFrame::NoFrame);
     listFrame_->lower();
-    res::addBackground(this, res::kConnectionBackground, kBackground);
-    res::setPanelColour(this, {1004, 1005, 1006, 1007}, res::kPanelGrey);
+    res::addBackground(this, res::kConnectionBackground, controlName(kTable, kBackground));
+    res::setPanelColour(this, kTable, res::kPanelGrey);
     group_->openButton()->sizeToFace();
 }
 

@@ -1,19 +1,20 @@
 #include "pages/pairing/device_paring_dlg.h"
 
+#include "app/bitmap_button.h"
 #include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
+#include "app/edit_text.h"
 #include "app/wait_cursor.h"
 #include "engine/codes.h"
-#include "platform/bitmap_button.h"
-#include "platform/edit_text.h"
+#include "pages/common/port_list.h"
 #include "protocol/messages.h"
 #include "res/colours.h"
 #include "res/control_look.h"
+#include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
-#include "serial/port_list.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,34 +35,10 @@ enum Id {
 // atC shown as flow control Enabled on this page.
 constexpr uint8_t kFlowShownOn = 6;
 
-// Where every control sits over the page's 800 x 549 background.
-constexpr ControlPlace kLayout[] = {
-    {1001, 57, 135, 85, 123},
-    {1002, 173, 135, 71, 155},
-    {1003, 276, 135, 59, 71},
-    {1004, 56, 204, 14, 15},
-    {1005, 56, 226, 14, 15},
-    {1006, 234, 204, 14, 15},
-    {1007, 234, 226, 14, 15},
-    {1025, 259, 258, 77, 28},
-    {kMasterAddress, 49, 361, 318, 22},
-    {kMasterName, 49, 418, 318, 22},
-    {1010, 437, 135, 85, 123},
-    {1011, 553, 135, 71, 155},
-    {1012, 656, 135, 59, 71},
-    {1013, 435, 204, 14, 15},
-    {1014, 435, 226, 14, 15},
-    {1015, 616, 204, 14, 15},
-    {1016, 616, 226, 14, 15},
-    {1026, 638, 258, 77, 28},
-    {kSlaveAddress, 428, 361, 318, 22},
-    {kSlaveName, 428, 418, 318, 22},
-    {kPairing, 330, 493, 127, 31},
-};
+constexpr ControlTable kTable = res::kPairingControls;
 
 QLineEdit* edit(QWidget* page, int id, const QString& accessibleName) {
-    auto* control = new QLineEdit(page);
-    control->setObjectName(QString::number(id));
+    auto* control = nameControl(new QLineEdit(page), kTable, id);
     control->setAccessibleName(accessibleName);
     control->setEnabled(false);
     return control;
@@ -87,14 +64,13 @@ CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> m
     setFont(pageFont());
     createSide(master_, kMasterGroup, kMasterAddress, kMasterName);
     createSide(slave_, kSlaveGroup, kSlaveAddress, kSlaveName);
-    pairingButton_ = new BitmapButton(tr("Paring"), this);
-    pairingButton_->setObjectName(QString::number(kPairing));
+    pairingButton_ = nameControl(new BitmapButton(tr("Paring"), this), kTable, kPairing);
     pairingButton_->setAccessibleName(tr("Pairing"));
     connect(pairingButton_, &QPushButton::clicked, this, &CDeviceParingDlg::startPairing);
     greyPairing();
-    ::placeControls(this, kLayout);
+    ::placeControls(this, kTable);
     res::addBackground(this, res::kPairingBackground);
-    res::setPanelColour(this, {1004, 1005, 1006, 1007, 1013, 1014, 1015, 1016}, res::kPanelGrey);
+    res::setPanelColour(this, kTable, res::kPanelGrey);
     swallowEnterAndEscape(this);
 
     for (PairingSide* side : {&master_, &slave_}) {
@@ -113,7 +89,7 @@ CDeviceParingDlg::~CDeviceParingDlg() {
 void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, int addressId,
                                   int nameId) {
     side.group = new PortSettingsGroup(
-        this, ids, side.wanted, side.read, *side.port, *probe_, *this,
+        this, kTable, ids, side.wanted, side.read, *side.port, *probe_, *this,
         {[&side] { return side.readBackDone || !side.link.idle() || side.portOpened(); },
          [this, &side] { closeSide(side); },
          [this, &side] {
@@ -134,7 +110,7 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
     const QString role = side.isMaster() ? tr("Master Role") : tr("Slave Role");
     for (int id : {ids.port, ids.baud, ids.parity, ids.flowOn, ids.flowOff, ids.stopOne,
                    ids.stopTwo, ids.open, addressId, nameId}) {
-        if (auto* control = findChild<QWidget*>(QString::number(id))) {
+        if (auto* control = findChild<QWidget*>(controlName(kTable, id))) {
             control->setAccessibleDescription(role);
         }
     }

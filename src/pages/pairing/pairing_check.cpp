@@ -7,8 +7,8 @@
 
 #include "pages/pairing/device_paring_dlg.h"
 
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
 #include "protocol/messages.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "pages/pairing/device_paring_dlg.h"
 
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "app/edit_text.h"
 #include "engine/codes.h"
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
-#include "platform/edit_text.h"
 #include "protocol/messages.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // same walks, each on its own timer, and share nothing but the page.
 
 #include "engine/modem_link.h"
+#include "pages/common/port_settings_group.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_settings.h"
-#include "serial/port_settings_group.h"
 
 #include <QBasicTimer>
 #include <functional>

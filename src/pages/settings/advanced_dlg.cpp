@@ -1,11 +1,13 @@
 #include "pages/settings/advanced_dlg.h"
 
+#include "app/bitmap_button.h"
+#include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
-#include "platform/bitmap_button.h"
 #include "res/colours.h"
 #include "res/control_look.h"
+#include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
 
@@ -22,23 +24,19 @@ struct Switch {
     uint8_t ModemSettings::*field;
     // Auto-connect and command responses are "on" at 0.
     bool onAtZero;
-    QRect place;
 };
 
 constexpr std::array<Switch, 5> kSwitches{{
-    {CAdvancedDlg::kAutoConnect, "Auto-Connect", &ModemSettings::atO, true, {49, 112, 14, 18}},
-    {CAdvancedDlg::kEcho, "Echo Mode", &ModemSettings::atE, false, {190, 112, 14, 18}},
-    {CAdvancedDlg::kCommandResponse,
-     "Command Response",
-     &ModemSettings::atQ,
-     true,
-     {323, 112, 14, 18}},
-    {CAdvancedDlg::kEscape, "Escape Mode", &ModemSettings::atX, false, {49, 150, 14, 18}},
-    {CAdvancedDlg::kSleep, "Sleep Mode", &ModemSettings::atG, false, {190, 150, 14, 18}},
+    {CAdvancedDlg::kAutoConnect, "Auto-Connect", &ModemSettings::atO, true},
+    {CAdvancedDlg::kEcho, "Echo Mode", &ModemSettings::atE, false},
+    {CAdvancedDlg::kCommandResponse, "Command Response", &ModemSettings::atQ, true},
+    {CAdvancedDlg::kEscape, "Escape Mode", &ModemSettings::atX, false},
+    {CAdvancedDlg::kSleep, "Sleep Mode", &ModemSettings::atG, false},
 }};
 
-constexpr QRect kOkPlace{274, 221, 87, 26};
-constexpr QRect kCancelPlace{371, 221, 87, 26};
+constexpr ControlTable kTable = res::kAdvancedControls;
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
 
 bool checkedFor(const Switch& s, uint8_t value) {
     return s.onAtZero ? value == 0 : value != 0;
@@ -65,8 +63,7 @@ CAdvancedDlg::CAdvancedDlg(QWidget* parent, ModemSettings& wanted)
     swallowEnterAndEscape(this);
     createControls();
     res::addBackground(this, res::kAdvancedBackground);
-    res::setPanelColour(this, {kAutoConnect, kEcho, kCommandResponse, kEscape, kSleep},
-                        res::kDialogWhite);
+    res::setPanelColour(this, kTable, res::kDialogWhite);
     loadChecks();
 }
 
@@ -75,21 +72,16 @@ CAdvancedDlg::~CAdvancedDlg() = default;
 void CAdvancedDlg::createControls() {
     for (size_t i = 0; i < kSwitches.size(); ++i) {
         const Switch& s = kSwitches[i];
-        auto* box = new QCheckBox(this);
-        box->setObjectName(QString::number(s.id));
+        auto* box = nameControl(new QCheckBox(this), kTable, s.id);
         box->setAccessibleName(QString::fromLatin1(s.caption));
-        box->setGeometry(s.place);
         connect(box, &QCheckBox::clicked, this, &CAdvancedDlg::pullChecks);
         boxes_[i] = box;
     }
-    ok_ = new BitmapButton(QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("1"));
-    ok_->setGeometry(kOkPlace);
+    ok_ = nameControl(new BitmapButton(QStringLiteral("OK"), this), kTable, kOk);
+    cancel_ = nameControl(new BitmapButton(QStringLiteral("Cancel"), this), kTable, kCancel);
+    placeControls(this, kTable);
     ok_->setLook(kOkLook);
     ok_->sizeToFace();
-    cancel_ = new BitmapButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("2"));
-    cancel_->setGeometry(kCancelPlace);
     cancel_->setLook(kCancelLook);
     cancel_->sizeToFace();
     connect(ok_, &QPushButton::clicked, this, &CAdvancedDlg::accept);

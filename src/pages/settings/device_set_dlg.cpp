@@ -1,22 +1,23 @@
 #include "pages/settings/device_set_dlg.h"
 
+#include "app/bitmap_button.h"
 #include "app/control_layout.h"
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
+#include "app/edit_text.h"
 #include "app/message_dlg.h"
 #include "app/wait_cursor.h"
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
-#include "platform/bitmap_button.h"
-#include "platform/edit_text.h"
+#include "pages/common/port_list.h"
+#include "pages/common/port_settings_group.h"
 #include "protocol/baud.h"
 #include "res/colours.h"
 #include "res/control_look.h"
+#include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
-#include "serial/port_list.h"
-#include "serial/port_settings_group.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -59,36 +60,11 @@ constexpr int kResetLooks[] = {156, 157};
 constexpr int kAdvancedLooks[] = {158, 159};
 constexpr int kTransmitLooks[] = {160, 161};
 
-// Where every control sits over the page's 800 x 549 background.
-constexpr ControlPlace kLayout[] = {
-    {1001, 57, 135, 85, 123},
-    {1002, 173, 135, 71, 155},
-    {1003, 276, 135, 59, 71},
-    {1004, 56, 204, 14, 15},
-    {1005, 56, 226, 14, 15},
-    {1006, 234, 204, 14, 15},
-    {1007, 234, 226, 14, 15},
-    {1025, 259, 258, 77, 28},
-    {kAddress, 178, 345, 187, 22},
-    {kName, 178, 380, 187, 22},
-    {kPin, 178, 416, 187, 22},
-    {kBond, 178, 450, 187, 22},
-    {kCommand, 428, 114, 183, 22},
-    {kTransmit, 637, 110, 91, 28},
-    {kLog, 432, 148, 315, 187},
-    {kLogFrame, 428, 144, 320, 191},
-    {kNonDiscoverable, 437, 429, 14, 15},
-    {kDiscoverable, 437, 451, 14, 15},
-    {kMaster, 616, 429, 14, 15},
-    {kSlave, 616, 451, 14, 15},
-    {kSave, 287, 493, 131, 31},
-    {kFactoryReset, 437, 493, 131, 31},
-    {kAdvanced, 588, 493, 131, 31},
-};
+constexpr ControlTable kTable = res::kSettingsControls;
 
 template <class T>
 T* named(T* control, int id, const QString& accessibleName) {
-    control->setObjectName(QString::number(id));
+    nameControl(control, kTable, id);
     control->setAccessibleName(accessibleName);
     return control;
 }
@@ -131,14 +107,14 @@ CDeviceSetDlg::~CDeviceSetDlg() {
 }
 
 void CDeviceSetDlg::createControls() {
-    group_ =
-        new PortSettingsGroup(this, kSettingsPageGroup, wanted(), read(), *port_, *probe_, *this,
-                              {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
-                               [this] { closeAndReset(); },
-                               [this] {
-                                   link_.start(walks::kReadBack);
-                                   startTicking();
-                               }});
+    group_ = new PortSettingsGroup(
+        this, kTable, kSettingsPageGroup, wanted(), read(), *port_, *probe_, *this,
+        {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
+         [this] { closeAndReset(); },
+         [this] {
+             link_.start(walks::kReadBack);
+             startTicking();
+         }});
     addressEdit_ = named(new QLineEdit(this), kAddress, tr("Device Address"));
     addressEdit_->setReadOnly(true);
     nameEdit_ = named(new QLineEdit(this), kName, tr("Device Name"));
@@ -176,15 +152,13 @@ void CDeviceSetDlg::createControls() {
     advancedButton_ =
         named(new BitmapButton(tr("Advanced Settings"), this), kAdvanced, tr("Advanced Settings"));
 
-    ::placeControls(this, kLayout);
+    ::placeControls(this, kTable);
     logFrame_->setPixmap(res::picture(res::kLogFrame));
     logFrame_->resize(res::pictureSize(res::kLogFrame));
     log_->setFrameShape(QFrame::NoFrame);
     logFrame_->lower();
     res::addBackground(this, res::kSettingsBackground);
-    res::setPanelColour(this,
-                        {1004, 1005, 1006, 1007, kNonDiscoverable, kDiscoverable, kMaster, kSlave},
-                        res::kPanelGrey);
+    res::setPanelColour(this, kTable, res::kPanelGrey);
 }
 
 void CDeviceSetDlg::connectHandlers() {

@@ -1,10 +1,10 @@
 // The page's settings file commands and its Advanced Settings dialog. Neither talks to the
 // modem: they change the wanted settings, which the next Save Setting writes.
 
+#include "app/dialogs.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "pages/settings/settings_file.h"
-#include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "protocol/messages.h"
 

@@ -4,11 +4,11 @@
 
 #include "pages/settings/device_set_dlg.h"
 
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
-#include "serial/port_settings_group.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,11 +1,13 @@
 #pragma once
 // The controls with which a page chooses and opens one COM port: port, baud rate and parity
 // combos, flow-control and stop-bit radio pairs, and the Port Open toggle. Every page uses this
-// one implementation (the pairing page twice); what differs per page is passed in: the control
-// ids, the wanted/read pair of settings, and the page's hooks.
+// one implementation (the pairing page twice); what differs per page is passed in: the page's
+// control table and the group's ids in it, the wanted/read pair of settings, and the page's hooks.
 //
 // The group writes only the wanted instance; the read instance receives a copy of it at open.
+// The port and the probe show nothing: the group turns their failures into the fixed texts.
 
+#include "app/control_layout.h"
 #include "protocol/messages.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
@@ -49,10 +51,10 @@ public:
         std::function<void()> opened;
     };
 
-    // Creates the group's controls as children of `page`, with the ids as object names.
-    PortSettingsGroup(QWidget* page, const PortGroupIds& ids, ModemSettings& wanted,
-                      ModemSettings& read, ModemPort& port, ModemProbe& probe,
-                      PortListener& listener, Hooks hooks);
+    // Creates the group's controls as children of `page`, named as the page's table names them.
+    PortSettingsGroup(QWidget* page, ControlTable table, const PortGroupIds& ids,
+                      ModemSettings& wanted, ModemSettings& read, ModemPort& port,
+                      ModemProbe& probe, PortListener& listener, Hooks hooks);
 
     QComboBox* portCombo() const { return portCombo_; }
     QComboBox* baudCombo() const { return baudCombo_; }

@@ -1,4 +1,4 @@
-#include "platform/dialogs.h"
+#include "app/dialogs.h"
 
 #include <QApplication>
 #include <QBasicTimer>

@@ -1,7 +1,8 @@
-#include "serial/port_settings_group.h"
+#include "pages/common/port_settings_group.h"
 
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "pages/common/open_failure.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
@@ -15,18 +16,14 @@ namespace {
 constexpr uint8_t kDataBits = 8;
 constexpr uint8_t kStopCodeOne = 0;
 constexpr uint8_t kStopCodeTwo = 2;
-constexpr int kProbeNotFound = -1;
-constexpr int kProbeCannotOpen = -2;
 
 template <class T>
-T* makeControl(QWidget* page, int id) {
-    auto* control = new T(page);
-    control->setObjectName(QString::number(id));
-    return control;
+T* makeControl(QWidget* page, ControlTable table, int id) {
+    return nameControl(new T(page), table, id);
 }
 
-QRadioButton* makeRadio(QWidget* page, int id, const QString& accessibleName) {
-    auto* radio = makeControl<QRadioButton>(page, id);
+QRadioButton* makeRadio(QWidget* page, ControlTable table, int id, const QString& accessibleName) {
+    auto* radio = makeControl<QRadioButton>(page, table, id);
     radio->setAccessibleName(accessibleName);
     return radio;
 }
@@ -61,20 +58,19 @@ uint8_t portNumberFromName(const std::wstring& portName) {
     return digits ? static_cast<uint8_t>(number) : 0;
 }
 
-PortSettingsGroup::PortSettingsGroup(QWidget* page, const PortGroupIds& ids, ModemSettings& wanted,
-                                     ModemSettings& read, ModemPort& port, ModemProbe& probe,
-                                     PortListener& listener, Hooks hooks)
+PortSettingsGroup::PortSettingsGroup(QWidget* page, ControlTable table, const PortGroupIds& ids,
+                                     ModemSettings& wanted, ModemSettings& read, ModemPort& port,
+                                     ModemProbe& probe, PortListener& listener, Hooks hooks)
     : QObject(page), page_(page), wanted_(wanted), read_(read), port_(port), probe_(probe),
       listener_(listener), hooks_(std::move(hooks)),
-      portCombo_(makeControl<QComboBox>(page, ids.port)),
-      baudCombo_(makeControl<QComboBox>(page, ids.baud)),
-      parityCombo_(makeControl<QComboBox>(page, ids.parity)),
-      flowOn_(makeRadio(page, ids.flowOn, tr("Flow Control Enabled"))),
-      flowOff_(makeRadio(page, ids.flowOff, tr("Flow Control Disabled"))),
-      stopOne_(makeRadio(page, ids.stopOne, tr("Stop Bits One"))),
-      stopTwo_(makeRadio(page, ids.stopTwo, tr("Stop Bits Two"))),
-      openButton_(new BitmapButton(tr("Port Open"), page)) {
-    openButton_->setObjectName(QString::number(ids.open));
+      portCombo_(makeControl<QComboBox>(page, table, ids.port)),
+      baudCombo_(makeControl<QComboBox>(page, table, ids.baud)),
+      parityCombo_(makeControl<QComboBox>(page, table, ids.parity)),
+      flowOn_(makeRadio(page, table, ids.flowOn, tr("Flow Control Enabled"))),
+      flowOff_(makeRadio(page, table, ids.flowOff, tr("Flow Control Disabled"))),
+      stopOne_(makeRadio(page, table, ids.stopOne, tr("Stop Bits One"))),
+      stopTwo_(makeRadio(page, table, ids.stopTwo, tr("Stop Bits Two"))),
+      openButton_(nameControl(new BitmapButton(tr("Port Open"), page), table, ids.open)) {
     openButton_->setLook(kPortOpenAvailable);
     portCombo_->setAccessibleName(tr("COM Port"));
     baudCombo_->setAccessibleName(tr("Baud Rate"));
@@ -167,13 +163,17 @@ void PortSettingsGroup::computeLineParameters() {
 }
 
 bool PortSettingsGroup::probePort() {
-    const int result =
-        probe_.probe(toUtf8(wanted_.portName), baudRate, kDataBits, stopBitsCode, parityCode);
-    if (result == kProbeNotFound) {
+    const std::string portName = toUtf8(wanted_.portName);
+    const ProbeResult probed =
+        probe_.probe(portName, baudRate, kDataBits, stopBitsCode, parityCode);
+    const int result = probed.code;
+    if (result == ModemProbe::kNotFound) {
         dialogs::showMessage(notFoundMessage, page_);
         return false;
     }
-    if (result == kProbeCannotOpen) {
+    if (result == ModemProbe::kCannotOpen) {
+        reportOpenFailure(portName, probed.error);
+        // Whatever the reason, the probe's refusal reads as a failed open.
         dialogs::showMessage(msg::kFailCreateFile, page_);
         return false;
     }
@@ -191,13 +191,20 @@ bool PortSettingsGroup::probePort() {
 
 void PortSettingsGroup::openPort() {
     port_.setParameters(wanted_.portNumber, baudRate, kDataBits, stopBitsCode, parityCode);
-    if (port_.prepare() != 0 && port_.open() != 0) {
+    PortError error = port_.prepare();
+    if (error.ok()) {
+        error = port_.open();
+    }
+    if (error.ok()) {
         portOpened = true;
         port_.setOwner(&listener_);
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);
         copySettings(read_, wanted_);
         hooks_.opened();
+    } else {
+        reportOpenFailure(toUtf8(wanted_.portName), error);
+        dialogs::showMessage(openFailureMessage(error));
     }
     if (afterOpenAttempt) {
         afterOpenAttempt();

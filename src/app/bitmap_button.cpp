@@ -1,4 +1,4 @@
-#include "platform/bitmap_button.h"
+#include "app/bitmap_button.h"
 
 #include <QPainter>
 

@@ -1,7 +1,8 @@
-#include "platform/bitmap_button.h"
-#include "platform/dialogs.h"
+#include "app/bitmap_button.h"
+#include "app/dialogs.h"
+#include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
-#include "serial/port_settings_group.h"
+#include "res/control_tables.h"
 #include "support/fake_port.h"
 
 #include <QComboBox>
@@ -12,10 +13,10 @@
 namespace {
 
 struct ScriptedProbe : ModemProbe {
-    int probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize, uint8_t stopBits,
-              uint8_t parity) override {
+    ProbeResult probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
+                      uint8_t stopBits, uint8_t parity) override {
         calls.push_back({portName, baudRate, byteSize, stopBits, parity});
-        return result;
+        return ProbeResult(result, error);
     }
     struct Call {
         std::string portName;
@@ -24,6 +25,7 @@ struct ScriptedProbe : ModemProbe {
     };
     std::vector<Call> calls;
     int result = 0;
+    PortError error;
 };
 
 struct NullListener : PortListener {
@@ -49,6 +51,7 @@ protected:
     int closes = 0, opens = 0;
     bool active = false;
     PortSettingsGroup group{&page,
+                            res::kSettingsControls,
                             kSettingsPageGroup,
                             wanted,
                             read,
@@ -66,9 +69,9 @@ protected:
                              }}};
 };
 
-TEST_F(PortGroup, ControlsCarryTheirIdsAndShowTheWantedValues) {
-    EXPECT_EQ(page.findChild<QComboBox*>("1001"), group.portCombo());
-    EXPECT_EQ(page.findChild<BitmapButton*>("1025"), group.openButton());
+TEST_F(PortGroup, ControlsCarryTheirNamesAndShowTheWantedValues) {
+    EXPECT_EQ(page.findChild<QComboBox*>("portCombo"), group.portCombo());
+    EXPECT_EQ(page.findChild<BitmapButton*>("portOpenButton"), group.openButton());
     EXPECT_EQ(group.portCombo()->currentText(), "COM12") << "first entry chosen when none was";
     EXPECT_EQ(group.baudCombo()->currentText(), "115200");
     EXPECT_TRUE(group.flowOn()->isChecked());
@@ -121,10 +124,15 @@ TEST_F(PortGroup, ModemAtAnotherSpeedSwitchesTheBaudChoice) {
 TEST_F(PortGroup, ProbeFailuresKeepThePortClosed) {
     const struct {
         int result;
+        PortErrorKind why;
         const char* message;
-    } rows[] = {{-1, msg::kModemNotFound}, {-2, msg::kFailCreateFile}, {-3, nullptr}};
+    } rows[] = {{-1, PortErrorKind::None, msg::kModemNotFound},
+                {-2, PortErrorKind::Busy, msg::kFailCreateFile},
+                {-2, PortErrorKind::CannotConfigure, msg::kFailCreateFile},
+                {-3, PortErrorKind::None, nullptr}};
     for (const auto& row : rows) {
         probe.result = row.result;
+        probe.error = {row.why, "/dev/ttyS9", "why"};
         group.togglePortOpen();
         const auto messages = dialogs::takeMessages();
         if (row.message != nullptr) {
@@ -140,12 +148,49 @@ TEST_F(PortGroup, ProbeFailuresKeepThePortClosed) {
     }
 }
 
-TEST_F(PortGroup, FailedOpenLeavesTheGroupEnabled) {
-    port.openSucceeds = false;
+// The port says why it failed; the group shows the fixed text for that reason.
+TEST_F(PortGroup, FailedOpenShowsItsTextAndLeavesTheGroupEnabled) {
+    const struct {
+        bool inPrepare;
+        PortErrorKind why;
+        const char* message;
+    } rows[] = {{true, PortErrorKind::NoEvents, msg::kFailCreateCommInfo},
+                {false, PortErrorKind::NoSuchPort, msg::kFailCreateFile},
+                {false, PortErrorKind::NoSuchDevice, msg::kFailCreateFile},
+                {false, PortErrorKind::Busy, msg::kFailCreateFile},
+                {false, PortErrorKind::AccessDenied, msg::kFailCreateFile},
+                {false, PortErrorKind::CannotOpen, msg::kFailCreateFile},
+                {false, PortErrorKind::CannotConfigure, msg::kFailThread},
+                {false, PortErrorKind::ThreadFailed, msg::kFailThread}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        (row.inPrepare ? port.prepareError : port.openError) = {row.why, {}, "why"};
+        group.togglePortOpen();
+        const auto messages = dialogs::takeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, row.message);
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_FALSE(group.portOpened);
+        EXPECT_EQ(opens, 0);
+        EXPECT_TRUE(group.portCombo()->isEnabled());
+        EXPECT_TRUE(group.openButton()->isEnabled());
+        port.prepareError = port.openError = {};
+    }
+}
+
+TEST_F(PortGroup, TheReasonGoesToStderr) {
+    probe.result = -2;
+    probe.error = {PortErrorKind::Busy, "/dev/ttyS9", "in use"};
+    testing::internal::CaptureStderr();
     group.togglePortOpen();
-    EXPECT_FALSE(group.portOpened);
-    EXPECT_EQ(opens, 0);
-    EXPECT_TRUE(group.portCombo()->isEnabled());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantorell: COM12 (/dev/ttyS9): in use\n");
+
+    probe.result = 0;
+    port.openError = {PortErrorKind::NoSuchPort, {}, "no device has this name"};
+    testing::internal::CaptureStderr();
+    group.togglePortOpen();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vantorell: COM12: no device has this name\n");
 }
 
 TEST_F(PortGroup, PressingWhileActiveClosesInsteadOfOpening) {

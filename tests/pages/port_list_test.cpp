@@ -1,4 +1,4 @@
-#include "serial/port_list.h"
+#include "pages/common/port_list.h"
 
 #include "tests/support/runtime_dir.h"
 

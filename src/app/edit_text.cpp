@@ -1,4 +1,4 @@
-#include "platform/edit_text.h"
+#include "app/edit_text.h"
 
 #include <QLineEdit>
 #include <algorithm>

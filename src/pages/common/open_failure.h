@@ -1,0 +1,12 @@
+#pragma once
+// What a page tells the user when a port would not open: the fixed text of the message box,
+// and the reason on stderr, where a user who wonders why can find it.
+
+#include "protocol/port_error.h"
+
+#include <string>
+
+// The box for a failed prepare or open of the page's port.
+const char* openFailureMessage(const PortError& error);
+// "vantorell: COM5 (/dev/ttyUSB0): <reason>" on stderr.
+void reportOpenFailure(const std::string& portName, const PortError& error);
