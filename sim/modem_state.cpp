@@ -148,36 +148,21 @@ bool applySetting(ModemState& state, std::string_view body) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(body[0])));
     const std::string_view argument = body.substr(1);
     switch (letter) {
-    case 'C':
-        return setDigit(state.atC, argument, '1');
-    case 'D':
-        return setBond(state, argument);
-    case 'E':
-        return setDigit(state.atE, argument, '1');
-    case 'G':
-        return setSleep(state, argument);
-    case 'H':
-        return setDigit(state.atH, argument, '1');
-    case 'K':
-        return setDigit(state.atK, argument, '1');
-    case 'L':
-        return setBaudCode(state, argument);
-    case 'M':
-        return setDigit(state.atM, argument, '2');
-    case 'N':
-        return setText(state.name, argument, kMaxNameBytes);
-    case 'O':
-        return setDigit(state.atO, argument, '1');
-    case 'P':
-        return setText(state.pinCode, argument, kMaxPinBytes);
-    case 'Q':
-        return setDigit(state.atQ, argument, '1');
-    case 'R':
-        return setDigit(state.atR, argument, '1');
-    case 'X':
-        return setDigit(state.atX, argument, '1');
-    default:
-        return false;
+    case 'C': return setDigit(state.atC, argument, '1');
+    case 'D': return setBond(state, argument);
+    case 'E': return setDigit(state.atE, argument, '1');
+    case 'G': return setSleep(state, argument);
+    case 'H': return setDigit(state.atH, argument, '1');
+    case 'K': return setDigit(state.atK, argument, '1');
+    case 'L': return setBaudCode(state, argument);
+    case 'M': return setDigit(state.atM, argument, '2');
+    case 'N': return setText(state.name, argument, kMaxNameBytes);
+    case 'O': return setDigit(state.atO, argument, '1');
+    case 'P': return setText(state.pinCode, argument, kMaxPinBytes);
+    case 'Q': return setDigit(state.atQ, argument, '1');
+    case 'R': return setDigit(state.atR, argument, '1');
+    case 'X': return setDigit(state.atX, argument, '1');
+    default: return false;
     }
 }
 

@@ -17,18 +17,10 @@ std::optional<LineSettings> readPtyLine(int masterFd) {
     LineSettings line;
     line.baud = t.c_ospeed;
     switch (t.c_cflag & CSIZE) {
-    case CS5:
-        line.dataBits = 5;
-        break;
-    case CS6:
-        line.dataBits = 6;
-        break;
-    case CS7:
-        line.dataBits = 7;
-        break;
-    default:
-        line.dataBits = 8;
-        break;
+    case CS5: line.dataBits = 5; break;
+    case CS6: line.dataBits = 6; break;
+    case CS7: line.dataBits = 7; break;
+    default: line.dataBits = 8; break;
     }
     line.stopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 1;
     line.parity = std::nullopt;

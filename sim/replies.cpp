@@ -20,12 +20,9 @@ std::string digit(unsigned value) {
 
 const char* parityNote(uint8_t atM) {
     switch (atM) {
-    case 1:
-        return "odd parity";
-    case 2:
-        return "even parity";
-    default:
-        return "no parity";
+    case 1: return "odd parity";
+    case 2: return "even parity";
+    default: return "no parity";
     }
 }
 

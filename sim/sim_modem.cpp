@@ -132,12 +132,9 @@ std::optional<Micros> SimModem::nextDue() const {
 
 void SimModem::commandByte(char byte, Micros now) {
     switch (byte) {
-    case kCarriageReturn:
-        finishLine(now);
-        break;
+    case kCarriageReturn: finishLine(now); break;
     case kLineFeed:
-    case '\0':
-        break;
+    case '\0': break;
     case kBackspace:
     case kDelete:
         if (!lineBuffer_.empty()) {

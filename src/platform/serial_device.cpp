@@ -56,14 +56,10 @@ bool modemLine(int fd, int bit, bool on) {
 
 tcflag_t sizeFlag(uint8_t dataBits) {
     switch (dataBits) {
-    case 5:
-        return CS5;
-    case 6:
-        return CS6;
-    case 7:
-        return CS7;
-    default:
-        return CS8;
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
     }
 }
 
@@ -269,13 +265,10 @@ std::string describeOpenError(int error) {
     case EPERM:
         return "permission denied; serial devices usually belong to the dialout group: "
                "sudo usermod -aG dialout $USER, then log in again";
-    case EBUSY:
-        return "in use by another program or another port of this one";
+    case EBUSY: return "in use by another program or another port of this one";
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-        return "no such device (unplugged?)";
-    default:
-        return std::strerror(error);
+    case ENXIO: return "no such device (unplugged?)";
+    default: return std::strerror(error);
     }
 }
