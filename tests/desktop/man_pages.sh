@@ -4,7 +4,7 @@ set -u
 status=0
 for page in "$1"/*.1; do
     warnings=$(groff -man -ww -z "$page" 2>&1)
-    text=$(groff -man -Tutf8 "$page" 2>/dev/null)
+    text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
     if [ -n "$warnings" ]; then
         printf '%s:\n%s\n' "$page" "$warnings"
         status=1
