@@ -7,6 +7,7 @@ scripts/install-deps.sh dpkg-dev file fakeroot >&2
 build=build/package
 if [ ! -f "$build/CMakeCache.txt" ]; then
     # Debian's hardening flags (fortify, stack protector, relro, bindnow).
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
