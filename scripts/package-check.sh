@@ -14,7 +14,7 @@ deb=$(scripts/package.sh | tail -n 1)
 echo "== package: $deb"
 scripts/install-deps.sh lintian debootstrap x11-utils >&2
 echo "== lintian"
-lintian --info --display-info --tag-display-limit 0 "$deb" || true
+lintian --display-info --show-overrides --tag-display-limit 0 "$deb" || true
 
 root=$(mktemp -d /var/tmp/vantorell-root.XXXXXX)
 xvfb_pid=""
@@ -40,14 +40,16 @@ in_root vantorell-sim --version
 
 echo "== start from the desktop entry on an X server"
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$id.desktop")
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -listen tcp -ac -screen 0 1280x1024x24 >/dev/null 2>&1 &
+# A free display number, reached over TCP from inside the root.
+Xvfb -displayfd 3 -listen tcp -ac -screen 0 1280x1024x24 3>"$root/tmp/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-sleep 1
+for _ in $(seq 50); do [ -s "$root/tmp/display" ] && break; sleep 0.1; done
+display=:$(cat "$root/tmp/display")
 tcp_display=127.0.0.1$display
 set +e
+install -d -m 700 "$root/run/user/0"
 timeout 8 chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root DISPLAY="$tcp_display" \
-    XDG_RUNTIME_DIR=/tmp sh -c "$exec_line" &
+    XDG_RUNTIME_DIR=/run/user/0 sh -c "$exec_line" &
 window_pid=$!
 sleep 6
 DISPLAY=$display xwininfo -root -tree | grep -o '"Vantorell Configuration Tool"' | head -n 1
