@@ -18,5 +18,9 @@ int main(int argc, char** argv) {
         std::cout << sim::usageText();
         return 0;
     }
+    if (parsed.options->version) {
+        std::cout << sim::versionText();
+        return 0;
+    }
     return sim::runSimulator(*parsed.options);
 }

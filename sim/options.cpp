@@ -172,6 +172,8 @@ std::string Parser::value(const std::string& option) {
 void Parser::handle(const std::string& option) {
     if (option == "--help") {
         o_.help = true;
+    } else if (option == "--version") {
+        o_.version = true;
     } else if (option == "--verbose") {
         o_.verbose = true;
     } else if (!modemOption(option) && !settingOption(option) && !behaviourOption(option)) {
@@ -298,6 +300,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
 }
 
+std::string versionText() {
+    return "vantorell-sim " VANTORELL_VERSION "\n";
+}
+
 std::string describeLine(const LineSettings& line) {
     std::ostringstream out;
     out << line.baud << ' ' << static_cast<int>(line.dataBits)
@@ -349,6 +355,7 @@ Behaviour
                           vanish=MS         the modem disappears (its pty closes)
   --verbose             print every command and answer
   --help                this text
+  --version             the version
 
 Signals: SIGUSR1 puts every linked modem back into command mode (link kept),
 as a module's command pin would.

@@ -20,6 +20,7 @@ struct Options {
     std::string portsDir;       // empty: the default ports folder
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -29,6 +30,7 @@ struct ParsedOptions {
 
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::string usageText();
+std::string versionText();
 
 // "115200 8N1", "9600 8E2" and the like.
 std::string describeLine(const LineSettings& line);

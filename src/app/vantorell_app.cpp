@@ -9,6 +9,8 @@
 CVantorellApp::CVantorellApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vantorell"));
     setApplicationVersion(QStringLiteral(VANTORELL_VERSION));
+    // Lets the desktop match the window to its entry and icon (Wayland's app id).
+    setDesktopFileName(QStringLiteral(VANTORELL_APP_ID));
     setWindowIcon(appIcon());
     res::installFaces();
 }

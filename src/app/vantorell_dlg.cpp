@@ -6,6 +6,7 @@
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "app/dialogs.h"
+#include "app/manuals.h"
 #include "app/tab_control.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
@@ -16,7 +17,6 @@
 #include "protocol/messages.h"
 
 #include <QAction>
-#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -32,8 +32,6 @@ const QString kSettingsFileFilter =
     QStringLiteral("Vantorell Configuration (*.vtl);;All Files (*.*)");
 const QString kSettingsFileSuffix = QStringLiteral("vtl");
 const QString kLoadInitialName = QStringLiteral(".vtl");
-const QString kUserManualFile = QStringLiteral("Vantorell_manual.pdf");
-const QString kConfigurationGuideFile = QStringLiteral("VANTORELL CONFIGURATION GUIDE.pdf");
 
 template <class Page>
 std::unique_ptr<Page> makePage(const std::function<std::unique_ptr<Page>(QWidget*)>& maker,
@@ -266,9 +264,9 @@ void CVantorellDlg::onLoadSettingsFile() {
 }
 
 void CVantorellDlg::onUserManual() {
-    shell::openDocument(QDir(shell::programFolder()).filePath(kUserManualFile));
+    shell::openDocument(manuals::locate(manuals::kUserManual));
 }
 
 void CVantorellDlg::onConfigurationGuide() {
-    shell::openDocument(QDir(shell::programFolder()).filePath(kConfigurationGuideFile));
+    shell::openDocument(manuals::locate(manuals::kConfigurationGuide));
 }

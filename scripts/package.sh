@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# scripts/package.sh: installs what is missing, builds a Release build installed under /usr and
+# packs it as a .deb. The last line printed is the package's path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh dpkg-dev file fakeroot >&2
+build=build/package
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    # Debian's hardening flags (fortify, stack protector, relro, bindnow).
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+              -DVANTORELL_TESTS=OFF >&2
+fi
+cmake --build "$build" -j "$(nproc)" >&2
+(cd "$build" && cpack -G DEB) >&2
+deb=$(ls -t "$build"/vantorell_*.deb | head -n 1)
+echo "$PWD/$deb"
