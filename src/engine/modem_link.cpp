@@ -142,7 +142,10 @@ void ModemLink::perform(const Step& s) {
             report(s, Outcome::Done);
         }
         break;
-    case Action::Close: report(s, Outcome::Done); break;
+    case Action::Close:
+        go(s.next);
+        report(s, Outcome::Done);
+        break;
     }
 }
 

@@ -49,7 +49,7 @@ enum class Action : uint8_t {
     EntryPass,  // one entry per pass, after `limit` ticks of silence; then `next`
     EntryPause, // after `limit`: walk over (next), confirmation due (confirm), or again
     Watch,      // until the line holds `command`: goes to `next`
-    Close,      // the port must be closed
+    Close,      // the port must be closed: reported once, then `next`
 };
 
 // How lines arriving during a step are taken.
