@@ -89,13 +89,14 @@ public:
         return done();
     }
     bool runToIdle(Line& line, int limit = 20000) {
-        return runUntil({&line}, [&] { return line.link.idle(); }, limit);
+        return runUntil(
+            {&line}, [&] { return line.link.idle(); }, limit);
     }
     // Opens the line's read-back and runs it to its end.
     bool readBack(Line& line) {
         line.link.start(walks::kReadBack);
-        return runToIdle(line) && line.recorder.saw(WalkId::ReadBack, StepId::AddressWait,
-                                                    Outcome::Done);
+        return runToIdle(line) &&
+               line.recorder.saw(WalkId::ReadBack, StepId::AddressWait, Outcome::Done);
     }
 
     sim::SimClock clock;

@@ -41,18 +41,30 @@ void nothing(ModemSettings&) {}
 // Silence is not success: where a walk ends with a read, the read times out; the programming
 // walk leaves that to its check, and the connect walk reports its end as the window always has.
 const WalkRow kWalks[] = {
-    {"ReadBack", &walks::kReadBack, nothing,
+    {"ReadBack",
+     &walks::kReadBack,
+     nothing,
      {WalkId::ReadBack, StepId::ListingWait, Outcome::GaveUp}},
-    {"Save", &walks::kSave, changeNameAndRole,
+    {"Save",
+     &walks::kSave,
+     changeNameAndRole,
      {WalkId::Save, StepId::ListingWait, Outcome::TimedOut}},
-    {"FactoryReset", &walks::kFactoryReset, factory,
+    {"FactoryReset",
+     &walks::kFactoryReset,
+     factory,
      {WalkId::FactoryReset, StepId::ListingWait, Outcome::TimedOut}},
-    {"ProgramSlave", &walks::kProgramSlave, pairAsSlave,
+    {"ProgramSlave",
+     &walks::kProgramSlave,
+     pairAsSlave,
      {WalkId::ProgramSlave, StepId::FinalPause, Outcome::Done}},
     {"Check", &walks::kCheck, pairAsSlave, {WalkId::Check, StepId::CheckWait, Outcome::TimedOut}},
-    {"Search", &walks::kSearch, searchAsMaster,
+    {"Search",
+     &walks::kSearch,
+     searchAsMaster,
      {WalkId::Search, StepId::InquiryWait, Outcome::TimedOut}},
-    {"Connect", &walks::kConnect, chooseDevice,
+    {"Connect",
+     &walks::kConnect,
+     chooseDevice,
      {WalkId::Connect, StepId::EntryPause, Outcome::Done}},
 };
 
@@ -96,7 +108,8 @@ TEST_P(WalkFailure, EndsAndSaysWhere) {
         return;
     }
     link.start(*row.walk);
-    bench.runUntil({line.get()}, [] { return false; }, 2);
+    bench.runUntil(
+        {line.get()}, [] { return false; }, 2);
     const Step* reached = link.step();
     ASSERT_NE(reached, nullptr) << "the walk should still run after 2 ticks";
     link.lineLost();
@@ -104,7 +117,8 @@ TEST_P(WalkFailure, EndsAndSaysWhere) {
     ASSERT_FALSE(line->recorder.events.empty());
     EXPECT_TRUE(same(line->recorder.events.back(), {row.walk->id, reached->id, Outcome::LineLost}));
     const size_t before = line->port.writes().size();
-    bench.runUntil({line.get()}, [] { return false; }, 500);
+    bench.runUntil(
+        {line.get()}, [] { return false; }, 500);
     EXPECT_EQ(line->port.writes().size(), before) << "nothing is sent after the line is lost";
 }
 

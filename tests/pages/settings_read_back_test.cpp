@@ -2,6 +2,7 @@
 #include "settings_page_fixture.h"
 
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QRadioButton>
 
 namespace {
@@ -107,6 +108,41 @@ TEST_F(ReadBack, LongNameKeepsItsFirst31Characters) {
     modem.state().name = std::string(31, 'n'); // the modem's own limit
     openAndReadBack();
     EXPECT_EQ(page->read().name, std::wstring(31, L'n'));
+}
+
+} // namespace
+
+namespace {
+
+QStringList traced;
+
+void keepTrace(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (QLatin1String(context.category) == QLatin1String("vantorell.at")) {
+        traced << text;
+    }
+}
+
+// The trace names the port, and shows each line sent and received with its milliseconds.
+TEST_F(ReadBack, AtTraceShowsEveryLineWhenAskedFor) {
+    traced.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("vantorell.at.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(keepTrace);
+    openAndReadBack();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("vantorell.at.debug=false"));
+    ASSERT_GE(traced.size(), 4);
+    EXPECT_TRUE(traced[0].startsWith(QStringLiteral("COM5 ")));
+    EXPECT_TRUE(traced[0].endsWith(QStringLiteral(" ms > AT")));
+    EXPECT_TRUE(traced.filter(QStringLiteral(" < ATI1")).size() == 1) << "the echo";
+    EXPECT_TRUE(traced.filter(QStringLiteral(" > ATB?")).size() == 1);
+}
+
+TEST_F(ReadBack, AtTraceIsSilentByDefault) {
+    traced.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepTrace);
+    openAndReadBack();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(traced.isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/dialog_templates.h"
 #include "app/wait_cursor.h"
 #include "engine/codes.h"
+#include "pages/common/at_trace.h"
 #include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/baud.h"
@@ -86,6 +87,7 @@ void CDeviceConnectDlg::createControls() {
          [this] { closeAndReset(); },
          [this] {
              resultsReady_ = false;
+             traceLink(link_, group_->portCombo()->currentText());
              link_.start(walks::kReadBack);
              startTicking();
          }});

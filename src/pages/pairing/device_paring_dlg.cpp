@@ -8,6 +8,7 @@
 #include "app/edit_text.h"
 #include "app/wait_cursor.h"
 #include "engine/codes.h"
+#include "pages/common/at_trace.h"
 #include "pages/common/port_list.h"
 #include "protocol/messages.h"
 #include "res/colours.h"
@@ -93,6 +94,7 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
         {[&side] { return side.readBackDone || !side.link.idle() || side.portOpened(); },
          [this, &side] { closeSide(side); },
          [this, &side] {
+             traceLink(side.link, side.group->portCombo()->currentText());
              side.link.start(walks::kReadBack);
              startTicking(side);
          }});

@@ -10,6 +10,7 @@
 #include "app/wait_cursor.h"
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
+#include "pages/common/at_trace.h"
 #include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/baud.h"
@@ -112,6 +113,7 @@ void CDeviceSetDlg::createControls() {
         {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
          [this] { closeAndReset(); },
          [this] {
+             traceLink(link_, group_->portCombo()->currentText());
              link_.start(walks::kReadBack);
              startTicking();
          }});
