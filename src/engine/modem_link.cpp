@@ -63,6 +63,17 @@ void ModemLink::go(StepId id) {
     steps_.step = next != nullptr ? next->number : 0;
 }
 
+// A step done: on to its next, ending the sequence mode and reporting where it says so.
+void ModemLink::finish(const Step& s) {
+    go(s.next);
+    if (has(s.flags, stepflag::kEndsMode)) {
+        steps_.sequenceMode = modes::kNone;
+    }
+    if (has(s.flags, stepflag::kReport)) {
+        report(s, Outcome::Done);
+    }
+}
+
 void ModemLink::report(const Step& step, Outcome outcome) {
     if (observer_ != nullptr) {
         observer_->stepEnded({walk_->id, step.id, outcome});
@@ -92,13 +103,7 @@ void ModemLink::perform(const Step& s) {
             st.lineCount = 0;
         }
         st.sendCommand(s.command);
-        go(s.next);
-        if (has(s.flags, stepflag::kEndsMode)) {
-            st.sequenceMode = modes::kNone;
-        }
-        if (has(s.flags, stepflag::kReport)) {
-            report(s, Outcome::Done);
-        }
+        finish(s);
         break;
     case Action::Wait: performWait(s); break;
     case Action::Pause:
@@ -229,13 +234,7 @@ void ModemLink::performEntryPause(const Step& s) {
         if (has(s.flags, stepflag::kResetTicks)) {
             st.tickCount = 0;
         }
-        go(s.next);
-        if (has(s.flags, stepflag::kEndsMode)) {
-            st.sequenceMode = modes::kNone;
-        }
-        if (has(s.flags, stepflag::kReport)) {
-            report(s, Outcome::Done);
-        }
+        finish(s);
         break;
     case StepState::After::OkWait: go(s.confirm); break;
     case StepState::After::Again: go(s.again); break;

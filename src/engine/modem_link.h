@@ -100,6 +100,7 @@ private:
     void performEntryPass(const Step& step);
     void performEntryPause(const Step& step);
     void go(StepId id);
+    void finish(const Step& step);
     void report(const Step& step, Outcome outcome);
     void take(Take what);
     void lineArrived();

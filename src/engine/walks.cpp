@@ -92,64 +92,6 @@ const std::array kRereadSteps{kListingAsk, kRereadWait};
 
 // Walks of changed settings ---------------------------------------------------------------------
 
-struct WalkTiming {
-    int32_t quietPause;
-    int32_t pass;
-    int32_t entryPause;
-    int32_t okWait;
-    uint16_t okWaitFlags;
-    uint16_t passFlags;
-};
-
-constexpr int32_t kFinalPause = 10;
-
-constexpr std::array<Step, 6> entryWalk(const WalkTiming& t, StepId over, uint16_t overFlags) {
-    return {
-        Step{.id = StepId::WalkStart,
-             .number = 10,
-             .action = Action::WalkStart,
-             .next = StepId::SaveEntry,
-             .confirm = StepId::QuietPause,
-             .flags = kQuietFirst | kReport},
-        Step{.id = StepId::QuietPause,
-             .number = 11,
-             .action = Action::Pause,
-             .limit = t.quietPause,
-             .next = StepId::SaveEntry},
-        Step{.id = StepId::SaveEntry,
-             .number = 12,
-             .action = Action::EntryPass,
-             .limit = t.pass,
-             .next = StepId::EntryPause,
-             .flags = t.passFlags},
-        Step{.id = StepId::EntryPause,
-             .number = 13,
-             .action = Action::EntryPause,
-             .limit = t.entryPause,
-             .next = StepId::FinalPause,
-             .confirm = StepId::OkWait,
-             .again = StepId::SaveEntry},
-        Step{.id = StepId::OkWait,
-             .number = 14,
-             .action = Action::OkWait,
-             .rule = Rule::OkAndClear,
-             .limit = t.okWait,
-             .next = StepId::SaveEntry,
-             .flags = t.okWaitFlags},
-        Step{.id = StepId::FinalPause,
-             .number = 15,
-             .action = Action::Pause,
-             .limit = kFinalPause,
-             .next = over,
-             .flags = static_cast<uint16_t>(overFlags | kReport)},
-    };
-}
-
-constexpr WalkTiming kSaveTiming{50, 10, 10, 300, 0, 0};
-// The slave side pauses longer after a command than the master side.
-constexpr WalkTiming kSlaveTiming{50, 20, 50, 430, kPollNonZero, kSkipStays | kRefuseControlText};
-constexpr WalkTiming kMasterTiming{10, 20, 30, 430, kPollNonZero, kSkipStays | kRefuseControlText};
-
 template <size_t N, size_t M>
 constexpr std::array<Step, N + M> joined(const std::array<Step, N>& a,
                                          const std::array<Step, M>& b) {
@@ -163,11 +105,93 @@ constexpr std::array<Step, N + M> joined(const std::array<Step, N>& a,
     return all;
 }
 
+// One entry per pass, a pause after each, an OK wait where an entry must be confirmed.
+struct EntryLoop {
+    uint8_t first; // the entry step's number; the pause and the OK wait follow it
+    int32_t pass;
+    uint16_t passFlags;
+    int32_t pause;
+    StepId over; // where the walk goes once every entry is done
+    uint16_t overFlags;
+    int32_t okWait;
+    uint16_t okWaitFlags;
+};
+
+constexpr std::array<Step, 3> entryLoop(const EntryLoop& l) {
+    return {
+        Step{.id = StepId::SaveEntry,
+             .number = l.first,
+             .action = Action::EntryPass,
+             .limit = l.pass,
+             .next = StepId::EntryPause,
+             .flags = l.passFlags},
+        Step{.id = StepId::EntryPause,
+             .number = static_cast<uint8_t>(l.first + 1),
+             .action = Action::EntryPause,
+             .limit = l.pause,
+             .next = l.over,
+             .confirm = StepId::OkWait,
+             .again = StepId::SaveEntry,
+             .flags = l.overFlags},
+        Step{.id = StepId::OkWait,
+             .number = static_cast<uint8_t>(l.first + 2),
+             .action = Action::OkWait,
+             .rule = Rule::OkAndClear,
+             .limit = l.okWait,
+             .next = StepId::SaveEntry,
+             .flags = l.okWaitFlags},
+    };
+}
+
+struct WalkTiming {
+    int32_t quietPause;
+    int32_t pass;
+    int32_t entryPause;
+    int32_t okWait;
+    uint16_t okWaitFlags;
+    uint16_t passFlags;
+};
+
+constexpr int32_t kFinalPause = 10;
+
+// Save and pair programming: a quiet modem is first told to confirm; a short pause at the end.
+constexpr std::array<Step, 6> entryWalk(const WalkTiming& t, StepId over) {
+    const std::array start{
+        Step{.id = StepId::WalkStart,
+             .number = 10,
+             .action = Action::WalkStart,
+             .next = StepId::SaveEntry,
+             .confirm = StepId::QuietPause,
+             .flags = kQuietFirst | kReport},
+        Step{.id = StepId::QuietPause,
+             .number = 11,
+             .action = Action::Pause,
+             .limit = t.quietPause,
+             .next = StepId::SaveEntry},
+    };
+    const std::array end{
+        Step{.id = StepId::FinalPause,
+             .number = 15,
+             .action = Action::Pause,
+             .limit = kFinalPause,
+             .next = over,
+             .flags = kReport},
+    };
+    return joined(joined(start, entryLoop({12, t.pass, t.passFlags, t.entryPause,
+                                           StepId::FinalPause, 0, t.okWait, t.okWaitFlags})),
+                  end);
+}
+
+constexpr WalkTiming kSaveTiming{50, 10, 10, 300, 0, 0};
+// The slave side pauses longer after a command than the master side.
+constexpr WalkTiming kSlaveTiming{50, 20, 50, 430, kPollNonZero, kSkipStays | kRefuseControlText};
+constexpr WalkTiming kMasterTiming{10, 20, 30, 430, kPollNonZero, kSkipStays | kRefuseControlText};
+
 // A save ends by reading the listing again, so the page shows what the modem now holds.
 constexpr auto kSaveSteps =
-    joined(entryWalk(kSaveTiming, StepId::ListingAsk, 0), std::array{kListingAsk, kRereadWait});
-constexpr auto kSlaveSteps = entryWalk(kSlaveTiming, StepId::Idle, 0);
-constexpr auto kMasterSteps = entryWalk(kMasterTiming, StepId::Idle, 0);
+    joined(entryWalk(kSaveTiming, StepId::ListingAsk), std::array{kListingAsk, kRereadWait});
+constexpr auto kSlaveSteps = entryWalk(kSlaveTiming, StepId::Idle);
+constexpr auto kMasterSteps = entryWalk(kMasterTiming, StepId::Idle);
 
 // The check after pairing ---------------------------------------------------------------------
 
@@ -207,31 +231,15 @@ constexpr int32_t kWalkOkWait = 430;
 constexpr int32_t kInquiryPause = 10;
 constexpr int32_t kInquiryWait = 6100;
 
-const std::array kSearchSteps{
+constexpr std::array kSearchStart{
     // The first pass follows at the next tick.
     Step{.id = StepId::WalkStart,
          .number = 10,
          .action = Action::WalkStart,
          .limit = kWalkPass + 1,
          .next = StepId::SaveEntry},
-    Step{.id = StepId::SaveEntry,
-         .number = 12,
-         .action = Action::EntryPass,
-         .limit = kWalkPass,
-         .next = StepId::EntryPause},
-    Step{.id = StepId::EntryPause,
-         .number = 13,
-         .action = Action::EntryPause,
-         .limit = kWalkPause,
-         .next = StepId::InquiryPause,
-         .confirm = StepId::OkWait,
-         .again = StepId::SaveEntry},
-    Step{.id = StepId::OkWait,
-         .number = 14,
-         .action = Action::OkWait,
-         .rule = Rule::OkAndClear,
-         .limit = kWalkOkWait,
-         .next = StepId::SaveEntry},
+};
+constexpr std::array kInquirySteps{
     Step{.id = StepId::InquiryPause,
          .number = 15,
          .action = Action::Pause,
@@ -249,6 +257,10 @@ const std::array kSearchSteps{
          .timedOut = StepId::Idle,
          .flags = kResetTicks | kReport},
 };
+constexpr auto kSearchSteps = joined(
+    joined(kSearchStart,
+           entryLoop({12, kWalkPass, 0, kWalkPause, StepId::InquiryPause, 0, kWalkOkWait, 0})),
+    kInquirySteps);
 
 // "AT" ends a search in progress; no reply is awaited.
 const std::array kCancelSteps{
@@ -260,27 +272,8 @@ const std::array kCancelSteps{
          .flags = kResetTicks | kEndsMode | kReport},
 };
 
-const std::array kConnectSteps{
-    Step{.id = StepId::SaveEntry,
-         .number = 32,
-         .action = Action::EntryPass,
-         .limit = kWalkPass,
-         .next = StepId::EntryPause},
-    Step{.id = StepId::EntryPause,
-         .number = 33,
-         .action = Action::EntryPause,
-         .limit = kWalkPause,
-         .next = StepId::Idle,
-         .confirm = StepId::OkWait,
-         .again = StepId::SaveEntry,
-         .flags = kResetTicks | kEndsMode | kReport},
-    Step{.id = StepId::OkWait,
-         .number = 34,
-         .action = Action::OkWait,
-         .rule = Rule::OkAndClear,
-         .limit = kWalkOkWait,
-         .next = StepId::SaveEntry},
-};
+constexpr auto kConnectSteps = entryLoop({32, kWalkPass, 0, kWalkPause, StepId::Idle,
+                                          kResetTicks | kEndsMode | kReport, kWalkOkWait, 0});
 
 } // namespace
 

@@ -15,8 +15,7 @@ void traceLink(ModemLink& link, const QString& portName) {
     }
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    link.steps().trace = [clock, portName](StepState::Direction direction,
-                                           std::string_view line) {
+    link.steps().trace = [clock, portName](StepState::Direction direction, std::string_view line) {
         const char* arrow = direction == StepState::Direction::Sent ? ">" : "<";
         qCDebug(lcAt).noquote() << QStringLiteral("%1 %2 ms %3 %4")
                                        .arg(portName)
