@@ -47,7 +47,12 @@ inline long cpuMillis() {
 }
 
 // Resident memory is read this long after the first frame, once start-up work has settled.
-constexpr int kSettleMs = 2000;
+// VT_BENCH_SETTLE_MS shortens it for profiling the start-up alone.
+inline int settleMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VT_BENCH_SETTLE_MS", &ok);
+    return ok ? ms : 2000;
+}
 
 class FirstExpose : public QObject {
 protected:
@@ -60,7 +65,7 @@ protected:
                 std::printf("shown_us %lld\ncpu_ms %ld\nrss_shown_kib %ld\n", wallMicros(),
                             cpuMillis(), memoryKiB("VmRSS"));
                 std::fflush(stdout);
-                QTimer::singleShot(kSettleMs, [] {
+                QTimer::singleShot(settleMs(), [] {
                     std::printf("rss_kib %ld\nrss_peak_kib %ld\n", memoryKiB("VmRSS"),
                                 memoryKiB("VmHWM"));
                     std::fflush(stdout);
