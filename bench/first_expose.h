@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -65,6 +66,9 @@ protected:
                 std::printf("shown_us %lld\ncpu_ms %ld\nrss_shown_kib %ld\n", wallMicros(),
                             cpuMillis(), memoryKiB("VmRSS"));
                 std::fflush(stdout);
+                if (settleMs() == 0) {
+                    std::_Exit(0); // profiling the start-up alone: no tear-down either
+                }
                 QTimer::singleShot(settleMs(), [] {
                     std::printf("rss_kib %ld\nrss_peak_kib %ld\n", memoryKiB("VmRSS"),
                                 memoryKiB("VmHWM"));
