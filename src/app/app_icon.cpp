@@ -2,6 +2,7 @@
 
 #include "res/icon_art.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 QPixmap appIconPixmap(int size) {
@@ -12,10 +13,15 @@ QPixmap appIconPixmap(int size) {
     return pixmap;
 }
 
+// Drawn once for the application and its windows; the pixmaps go with the application rather
+// than at static destruction.
 QIcon appIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(appIconPixmap(size));
+    static QIcon icon;
+    if (icon.isNull()) {
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            icon.addPixmap(appIconPixmap(size));
+        }
+        qAddPostRoutine([] { icon = QIcon(); });
     }
     return icon;
 }
