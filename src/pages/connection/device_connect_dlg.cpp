@@ -15,7 +15,6 @@
 #include "serial/port_settings_group.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QShowEvent>
 #include <QTimerEvent>
@@ -95,7 +94,8 @@ void CDeviceConnectDlg::createControls() {
              steps_.step = 1;
              steps_.sequenceMode = kModeReadBack;
          }});
-    listFrame_ = named(new QLabel(this), kListFrame, tr("Search Results Frame"));
+    listFrame_ = named(new res::PictureControl(res::kListFrame, this), kListFrame,
+                       tr("Search Results Frame"));
     list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -109,7 +109,6 @@ void CDeviceConnectDlg::createControls() {
 
 void CDeviceConnectDlg::placeControls() {
     ::placeControls(this, kLayout);
-    listFrame_->setPixmap(res::picture(res::kListFrame));
     listFrame_->resize(res::pictureSize(res::kListFrame));
     list_->setFrameShape(QFrame::NoFrame);
     listFrame_->lower();

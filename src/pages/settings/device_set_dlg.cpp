@@ -18,7 +18,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -162,7 +161,8 @@ void CDeviceSetDlg::createControls() {
 
     commandEdit_ = named(new QLineEdit(this), kCommand, tr("AT Command"));
     forceUpperCase(commandEdit_);
-    logFrame_ = named(new QLabel(this), kLogFrame, tr("Command Log Frame"));
+    logFrame_ =
+        named(new res::PictureControl(res::kLogFrame, this), kLogFrame, tr("Command Log Frame"));
     log_ = named(new QPlainTextEdit(this), kLog, tr("Command Log"));
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -176,7 +176,6 @@ void CDeviceSetDlg::createControls() {
         named(new BitmapButton(tr("Advanced Settings"), this), kAdvanced, tr("Advanced Settings"));
 
     ::placeControls(this, kLayout);
-    logFrame_->setPixmap(res::picture(res::kLogFrame));
     logFrame_->resize(res::pictureSize(res::kLogFrame));
     log_->setFrameShape(QFrame::NoFrame);
     logFrame_->lower();
