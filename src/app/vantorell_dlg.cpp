@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "protocol/messages.h"
+#include "serial/port_list.h"
 
 #include <QAction>
 #include <QDir>
@@ -144,6 +145,7 @@ void CVantorellDlg::setUpTabs(const PageMakers& makers) {
     tabControl_->insertItem(kConnectionTab, QStringLiteral("Device Connection"));
 
     const QPoint belowTabs(0, CTabControl::kButtonRowHeight);
+    const OnePortListing listing;
     settingsPage_ = makePage(makers.settings, tabControl_);
     settingsPage_->move(belowTabs);
     settingsPage_->refreshPortList();
@@ -164,14 +166,10 @@ void CVantorellDlg::setUpTabs(const PageMakers& makers) {
 
 QWidget* CVantorellDlg::page(int tab) const {
     switch (tab) {
-    case kSettingsTab:
-        return settingsPage_.get();
-    case kPairingTab:
-        return pairingPage_.get();
-    case kConnectionTab:
-        return connectionPage_.get();
-    default:
-        return nullptr;
+    case kSettingsTab: return settingsPage_.get();
+    case kPairingTab: return pairingPage_.get();
+    case kConnectionTab: return connectionPage_.get();
+    default: return nullptr;
     }
 }
 
@@ -205,6 +203,7 @@ void CVantorellDlg::onDeviceChange(unsigned event) {
 }
 
 void CVantorellDlg::refreshPortLists() {
+    const OnePortListing listing;
     if (settingsPage_) {
         settingsPage_->refreshPortList();
     }
