@@ -1,48 +1,57 @@
 #!/usr/bin/env bash
-# Start-up time to the first shown window and resident memory of the program, over several
-# runs on a virtual X display (Xvfb). Build the release preset first:
-#   cmake --preset release && cmake --build --preset release --target startup_bench vantorell
-#   bench/startup.sh [runs] [build folder]        # defaults: 10, build/release
-# Two measurements:
-#   - startup_bench starts the program's own code as main() does and reports when the main
-#     window has been exposed and painted; the time counts from just before each start.
-#   - the program itself under /usr/bin/time -v, ended after two seconds, for its peak memory.
+# Start-up time to the first shown window and resident memory of the program, beside a bare Qt
+# window (one empty QWidget, shown) built with the same compiler and Qt, measured in the same
+# run on a virtual X display (Xvfb). Build the release preset first:
+#   cmake --preset release
+#   cmake --build --preset release --target startup_bench bare_window_bench
+#   bench/startup.sh [runs] [build folder]        # defaults: 7, build/release
+# Each harness (first_expose.h) reports when its first window had been exposed and painted and
+# its resident memory two seconds later; the time counts from the script's clock just before
+# each start. The two alternate run by run, so both see the same load on the machine.
 set -euo pipefail
-runs=${1:-10}
+runs=${1:-7}
 build=${2:-build/release}
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$runs" "$build"
 fi
-bench="$build/bench/startup_bench"
-program="$build/src/vantorell"
-[ -x "$bench" ] && [ -x "$program" ] || { echo "build $bench and $program first" >&2; exit 1; }
+program="$build/bench/startup_bench"
+bare="$build/bench/bare_window_bench"
+for b in "$program" "$bare"; do
+    [ -x "$b" ] || { echo "build $b first" >&2; exit 1; }
+done
 
-# A first run warms the file cache; it is not counted.
-"$bench" >/dev/null 2>&1 || true
+# A first run of each warms the file cache; it is not counted.
+"$bare" >/dev/null 2>&1 || true
+"$program" >/dev/null 2>&1 || true
 
-times=() cpu=() rss=() peak=()
-for ((i = 0; i < runs; i++)); do
+declare -A times cpu rss
+measure() { # key binary
+    local start out shown
     start=${EPOCHREALTIME/./}
-    out=$("$bench" 2>/dev/null)
+    out=$("$2" 2>/dev/null)
     shown=$(awk '/^shown_us/ {print $2}' <<<"$out")
-    times+=($(( (shown - start) / 1000 )))
-    cpu+=($(awk '/^cpu_ms/ {print $2}' <<<"$out"))
-    rss+=($(awk '/^rss_kib/ {print int($2 / 1024)}' <<<"$out"))
-    peak+=($(awk '/^rss_peak_kib/ {print int($2 / 1024)}' <<<"$out"))
+    times[$1]+=" $(( (shown - start) / 1000 ))"
+    cpu[$1]+=" $(awk '/^cpu_ms/ {print $2}' <<<"$out")"
+    rss[$1]+=" $(awk '/^rss_kib/ {print $2}' <<<"$out")"
+}
+for ((i = 0; i < runs; i++)); do
+    measure bare "$bare"
+    measure program "$program"
 done
-summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
-    printf "min %d  median %d  max %d", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
-echo "runs: $runs"
-echo "time to first window [ms]: $(summary "${times[@]}")"
-echo "processor time by then [ms]: $(summary "${cpu[@]}")"
-echo "resident after start [MiB]: $(summary "${rss[@]}")"
-echo "peak resident [MiB]:        $(summary "${peak[@]}")"
 
-maxrss=()
-for ((i = 0; i < 3; i++)); do
-    log=$(mktemp)
-    /usr/bin/time -v -o "$log" timeout -s TERM 2 "$program" >/dev/null 2>&1 || true
-    maxrss+=($(awk -F': ' '/Maximum resident set size/ {print int($2 / 1024)}' "$log"))
-    rm -f "$log"
-done
-echo "vantorell under time -v, peak resident [MiB]: $(summary "${maxrss[@]}")"
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+range() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{v[NR] = $1} END {printf "%d-%d", v[1], v[NR]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+echo "runs: $runs each, alternating"
+printf '%-26s %12s %12s %7s\n' "median (range)" "vantorell" "bare window" "ratio"
+row() { # label key-array-name scale
+    local -n values=$2
+    local p b
+    p=$(median "${values[program]}") b=$(median "${values[bare]}")
+    printf '%-26s %12s %12s %7s\n' "$1" "$((p / $3))" "$((b / $3))" "$(ratio "$p" "$b")"
+    printf '%-26s %12s %12s\n' "" "($(range "${values[program]}"))" "($(range "${values[bare]}"))"
+}
+row "time to first window [ms]" times 1
+row "processor time [ms]" cpu 1
+row "resident after 2 s [KiB]" rss 1

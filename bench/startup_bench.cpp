@@ -1,84 +1,13 @@
-// startup_bench: starts the program as main() does and reports, on stdout, the wall-clock time
-// (CLOCK_REALTIME, microseconds) at which its main window had been exposed and painted, then,
-// a moment later, its resident memory. bench/startup.sh runs it several times under Xvfb and
-// takes the time from its own clock reading just before each start. The program itself is not
+// startup_bench: starts the program as main() does and reports when its main window had been
+// exposed and painted, then its resident memory (first_expose.h). The program itself is not
 // changed and reads no options; this harness reads none either.
 
 #include "app/vantorell_app.h"
-
-#include <QEvent>
-#include <QFile>
-#include <QTimer>
-#include <QWindow>
-#include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
-
-namespace {
-
-long long wallMicros() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-// "VmRSS" or "VmHWM" of this process, in KiB.
-long memoryKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-// Processor time used so far, all threads, in milliseconds: less at the mercy of other load on
-// the machine than the wall-clock time.
-long cpuMillis() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const timeval& u = usage.ru_utime;
-    const timeval& s = usage.ru_stime;
-    return (u.tv_sec + s.tv_sec) * 1000 + (u.tv_usec + s.tv_usec) / 1000;
-}
-
-constexpr int kSettleMs = 500;
-
-class FirstExpose : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (!seen_ && event->type() == QEvent::Expose && window != nullptr && window->isExposed()) {
-            seen_ = true;
-            // After the expose has been handled, that is, after the window was painted.
-            QTimer::singleShot(0, [] {
-                std::printf("shown_us %lld\ncpu_ms %ld\nrss_shown_kib %ld\n", wallMicros(),
-                            cpuMillis(), memoryKiB("VmRSS"));
-                QTimer::singleShot(kSettleMs, [] {
-                    std::printf("rss_kib %ld\nrss_peak_kib %ld\n", memoryKiB("VmRSS"),
-                                memoryKiB("VmHWM"));
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                });
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool seen_ = false;
-};
-
-} // namespace
+#include "first_expose.h"
 
 int main(int argc, char** argv) {
     CVantorellApp app(argc, argv);
-    FirstExpose watcher;
+    bench::FirstExpose watcher;
     app.installEventFilter(&watcher);
     app.initInstance();
     return 0;

@@ -7,6 +7,10 @@ BitmapButton::FaceProvider& faceProvider() {
     static BitmapButton::FaceProvider provider;
     return provider;
 }
+BitmapButton::FaceSizeProvider& faceSizeProvider() {
+    static BitmapButton::FaceSizeProvider sizes;
+    return sizes;
+}
 } // namespace
 
 BitmapButton::BitmapButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
@@ -23,14 +27,21 @@ void BitmapButton::setLook(int look) {
 }
 
 void BitmapButton::sizeToFace() {
+    if (faceSizeProvider()) {
+        if (const QSize size = faceSizeProvider()(look_); !size.isEmpty()) {
+            resize(size);
+        }
+        return;
+    }
     const QPixmap pixmap = face();
     if (!pixmap.isNull()) {
         resize(pixmap.deviceIndependentSize().toSize());
     }
 }
 
-void BitmapButton::setFaceProvider(FaceProvider provider) {
+void BitmapButton::setFaceProvider(FaceProvider provider, FaceSizeProvider sizes) {
     faceProvider() = std::move(provider);
+    faceSizeProvider() = std::move(sizes);
 }
 
 QPixmap BitmapButton::face() const {

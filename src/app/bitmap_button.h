@@ -12,6 +12,7 @@ class BitmapButton : public QPushButton {
     Q_OBJECT
 public:
     using FaceProvider = std::function<QPixmap(int look)>;
+    using FaceSizeProvider = std::function<QSize(int look)>;
 
     BitmapButton(const QString& caption, QWidget* parent);
 
@@ -20,7 +21,8 @@ public:
     // Resizes the button to its face; keeps the size when there is no face.
     void sizeToFace();
 
-    static void setFaceProvider(FaceProvider provider);
+    // The sizes let a button be sized without drawing a face it may never show.
+    static void setFaceProvider(FaceProvider provider, FaceSizeProvider sizes = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,17 +23,15 @@ QLabel* addText(QWidget* client, int id, const QString& text, const QRect& place
 } // namespace
 
 CMessageDlg::CMessageDlg(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      noticeFont_(dialogFont(29, 12, 400, "Microsoft Sans Serif")) {
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QString::number(tmpl::kNotice));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(tmpl::kNoticeClient.grownBy({kBorder, kBorder, kBorder, kBorder}));
 
-    auto* client = new QWidget(this);
-    client->setGeometry(QRect(QPoint(kBorder, kBorder), tmpl::kNoticeClient));
-    client->setFont(noticeFont_);
-    addText(client, 1000, QStringLiteral("Please wait !"), QRect(143, 89, 164, 50));
-    addText(client, 1018, QStringLiteral("Now saving ..."), QRect(143, 147, 185, 50));
+    client_ = new QWidget(this);
+    client_->setGeometry(QRect(QPoint(kBorder, kBorder), tmpl::kNoticeClient));
+    addText(client_, 1000, QStringLiteral("Please wait !"), QRect(143, 89, 164, 50));
+    addText(client_, 1018, QStringLiteral("Now saving ..."), QRect(143, 147, 185, 50));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect centred(QPoint(), size());
@@ -44,6 +42,17 @@ CMessageDlg::CMessageDlg(QWidget* parent)
 }
 
 CMessageDlg::~CMessageDlg() = default;
+
+// The notice's font is made when it is first shown: the page creates the notice at start-up,
+// and most runs never show it.
+void CMessageDlg::showEvent(QShowEvent* event) {
+    if (!fontMade_) {
+        fontMade_ = true;
+        noticeFont_ = dialogFont(29, 12, 400, "Microsoft Sans Serif");
+        client_->setFont(noticeFont_);
+    }
+    QDialog::showEvent(event);
+}
 
 void CMessageDlg::showOver(const QWidget* page) {
     move(page->mapToGlobal(QPoint(0, 0)) + kOffsetFromPage);

@@ -22,8 +22,11 @@ public:
     void showOver(const QWidget* page);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* client_ = nullptr;
     QFont noticeFont_;
+    bool fontMade_ = false;
 };

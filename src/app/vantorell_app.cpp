@@ -4,6 +4,7 @@
 #include "app/vantorell_dlg.h"
 #include "res/faces.h"
 
+#include <QTimer>
 #include <memory>
 
 CVantorellApp::CVantorellApp(int& argc, char** argv) : QApplication(argc, argv) {
@@ -16,6 +17,14 @@ CVantorellApp::CVantorellApp(int& argc, char** argv) : QApplication(argc, argv) 
 }
 
 bool CVantorellApp::initInstance() {
+    // The menu bar reads its built-in extension icon through the image reader, which loads every
+    // image format plugin on the machine; the program draws its own pictures and needs none of
+    // them. Plugins are out of reach while the window is built (its style already chosen) and
+    // back once the event loop runs, for the file dialogs.
+    style();
+    const QStringList pluginFolders = libraryPaths();
+    setLibraryPaths({});
+    QTimer::singleShot(0, this, [pluginFolders] { setLibraryPaths(pluginFolders); });
     auto mainWindow = std::make_unique<CVantorellDlg>();
     mainWindow->exec();
     mainWindow.reset();

@@ -8,6 +8,7 @@
 #include "app/dialogs.h"
 #include "app/manuals.h"
 #include "app/tab_control.h"
+#include "pages/common/port_list.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
@@ -142,6 +143,7 @@ void CVantorellDlg::setUpTabs(const PageMakers& makers) {
     tabControl_->insertItem(kConnectionTab, QStringLiteral("Device Connection"));
 
     const QPoint belowTabs(0, CTabControl::kButtonRowHeight);
+    const OnePortListing listing;
     settingsPage_ = makePage(makers.settings, tabControl_);
     settingsPage_->move(belowTabs);
     settingsPage_->refreshPortList();
@@ -199,6 +201,7 @@ void CVantorellDlg::onDeviceChange(unsigned event) {
 }
 
 void CVantorellDlg::refreshPortLists() {
+    const OnePortListing listing;
     if (settingsPage_) {
         settingsPage_->refreshPortList();
     }

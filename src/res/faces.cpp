@@ -108,7 +108,8 @@ QPixmap drawFace(const ButtonFaces& button, FaceLook look) {
 
 void installFaces() {
     BitmapButton::setFaceProvider(
-        [](int look) { return findFace(look) != nullptr ? picture(look) : QPixmap(); });
+        [](int look) { return findFace(look) != nullptr ? picture(look) : QPixmap(); },
+        [](int look) { return findFace(look) != nullptr ? pictureSize(look) : QSize(); });
 }
 
 } // namespace res

@@ -21,7 +21,7 @@ void paintEmblem(QPainter& p, const QRectF& target) {
     p.setBrush(tile);
     p.drawPath(outline);
     // Nothing is drawn beyond the tile's rounded corners.
-    p.setClipPath(outline);
+    p.setClipPath(outline, Qt::IntersectClip);
 
     QPen stroke(Qt::white, 13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(stroke);

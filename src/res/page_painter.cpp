@@ -74,7 +74,46 @@ void paintPanel(QPainter& p, const Panel& panel) {
     }
 }
 
+// A margin around what an element covers, for its antialiased edges.
+bool touches(const QRect& covered, const QRect& area) {
+    return covered.adjusted(-2, -2, 2, 2).intersects(area);
+}
+
 } // namespace
+
+// Only what reaches `area` is painted, so a repaint under a small control stays cheap; the
+// painter clips to the area, so the pixels are the same as those of the whole picture.
+void paintBackground(QPainter& p, const PageArt& art, const QRect& area) {
+    p.fillRect(area, art.backdrop == Backdrop::Page ? QColor(Qt::white) : QColor(kDialogSurround));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (art.backdrop == Backdrop::Page) {
+        if (touches({0, 0, art.size.width(), kShadeHeight}, area)) {
+            paintPageBackdrop(p, art);
+        }
+    } else if (touches(kDialogPanel, area)) {
+        paintDialogBackdrop(p, art);
+    }
+    for (const Panel& panel : art.panels) {
+        if (touches(panel.rect, area)) {
+            paintPanel(p, panel);
+        }
+    }
+    p.setFont(pageFont());
+    p.setPen(QColor(kLabelGrey));
+    for (const Caption& caption : art.captions) {
+        const QRect place = captionRect(caption);
+        if (touches(place, area)) {
+            p.drawText(place, captionAlignment(caption), QString::fromLatin1(caption.text));
+        }
+    }
+}
+
+void paintFrame(QPainter& p, QSize size, const QRect& area) {
+    p.fillRect(area, Qt::white);
+    p.setPen(QColor(kFrameEdge));
+    p.drawRect(QRect(QPoint(), size).adjusted(0, 0, -1, -1));
+}
 
 QPixmap drawBackground(int number) {
     const PageArt* art = findPageArt(number);
@@ -82,34 +121,15 @@ QPixmap drawBackground(int number) {
         return {};
     }
     QPixmap picture(art->size);
-    // The backdrop colour everywhere first; everything else is painted over it.
-    picture.fill(art->backdrop == Backdrop::Page ? Qt::white : QColor(kDialogSurround));
     QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    if (art->backdrop == Backdrop::Page) {
-        paintPageBackdrop(p, *art);
-    } else {
-        paintDialogBackdrop(p, *art);
-    }
-    for (const Panel& panel : art->panels) {
-        paintPanel(p, panel);
-    }
-    p.setFont(pageFont());
-    p.setPen(QColor(kLabelGrey));
-    for (const Caption& caption : art->captions) {
-        p.drawText(captionRect(caption), captionAlignment(caption),
-                   QString::fromLatin1(caption.text));
-    }
+    paintBackground(p, *art, picture.rect());
     return picture;
 }
 
 QPixmap drawFrame(QSize size) {
     QPixmap frame(size);
-    frame.fill(Qt::white);
     QPainter p(&frame);
-    p.setPen(QColor(kFrameEdge));
-    p.drawRect(QRect(QPoint(), size).adjusted(0, 0, -1, -1));
+    paintFrame(p, size, frame.rect());
     return frame;
 }
 

@@ -15,7 +15,7 @@ PictureControl::PictureControl(int picture, QWidget* parent) : QWidget(parent), 
 
 void PictureControl::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawPixmap(event->rect(), res::picture(picture_), event->rect());
+    paintPicture(p, picture_, event->rect());
 }
 
 PictureControl* addBackground(QWidget* page, int picture, const QString& name) {

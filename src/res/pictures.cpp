@@ -4,6 +4,7 @@
 #include "res/page_art.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <unordered_map>
 
 namespace res {
@@ -71,6 +72,16 @@ QPixmap picture(int number) {
         pictures.emplace(number, drawn);
     }
     return drawn;
+}
+
+void paintPicture(QPainter& p, int number, const QRect& area) {
+    if (const PageArt* art = findPageArt(number)) {
+        paintBackground(p, *art, area);
+    } else if (number == kLogFrame || number == kListFrame) {
+        paintFrame(p, pictureSize(number), area);
+    } else {
+        p.drawPixmap(area, picture(number), area);
+    }
 }
 
 } // namespace res

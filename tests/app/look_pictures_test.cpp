@@ -15,6 +15,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,6 +130,27 @@ TEST_P(PictureSizes, AreDrawnAtTheirOwnSize) {
     const QPixmap drawn = res::picture(row.number);
     EXPECT_EQ(drawn.size(), row.size);
     EXPECT_EQ(res::picture(row.number).cacheKey(), drawn.cacheKey()) << "drawn once, then kept";
+}
+
+// A control repaints only the part a child uncovered; painted piece by piece, through tiles
+// that cut across panels, captions and edges, the picture must come out the same.
+TEST_P(PictureSizes, PaintedInPiecesIsTheWholePicture) {
+    const PictureRow& row = GetParam();
+    const QImage whole = res::picture(row.number).toImage();
+    QImage pieces(whole.size(), whole.format());
+    pieces.fill(Qt::magenta);
+    QPainter p(&pieces);
+    for (int y = 0; y < row.size.height(); y += 61) {
+        for (int x = 0; x < row.size.width(); x += 97) {
+            const QRect tile(x, y, 97, 61);
+            p.save();
+            p.setClipRect(tile);
+            res::paintPicture(p, row.number, tile);
+            p.restore();
+        }
+    }
+    p.end();
+    EXPECT_EQ(pieces, whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPicture, PictureSizes,

@@ -40,7 +40,9 @@ TEST_F(NoticeTest, IsCreatedHiddenFramelessAndOnTopWithItsTwoTexts) {
     EXPECT_EQ(wait->geometry(), QRect(143, 89, 164, 50));
     EXPECT_EQ(saving->geometry(), QRect(143, 147, 185, 50));
     EXPECT_EQ(wait->mapTo(&notice, QPoint()), QPoint(144, 90));
-    // 29 pixels high, 12 wide (the rule is tested with the dialog fonts).
+    // 29 pixels high, 12 wide (the rule is tested with the dialog fonts), made when the notice
+    // is first shown.
+    notice.showOver(page_);
     EXPECT_EQ(wait->font(), dialogFont(29, 12, 400, QStringLiteral("Microsoft Sans Serif")));
 }
 

@@ -90,4 +90,20 @@ TEST_F(PortListTest, TwoListsKeepTheirOwnChoices) {
     EXPECT_EQ(second.currentIndex(), -1);
 }
 
+// The main window refreshes all its pages from one listing; the next refresh looks again.
+TEST_F(PortListTest, RefreshesWithinOneListingShareIt) {
+    runtime_.link("COM203", "/dev/null");
+    QComboBox first;
+    QComboBox second;
+    {
+        const OnePortListing listing;
+        refreshPortList(&first);
+        runtime_.link("COM204", "/dev/zero");
+        refreshPortList(&second);
+        EXPECT_EQ(ours(second), (QStringList{"COM203"}));
+    }
+    refreshPortList(&second);
+    EXPECT_EQ(ours(second), (QStringList{"COM203", "COM204"}));
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -31,10 +33,23 @@ void showChoice(QComboBox* combo, const QString& remembered, bool stillPresent) 
     }
 }
 
+int listingScopes = 0;
+std::optional<std::vector<device_map::PortName>> sharedListing;
+
+std::vector<device_map::PortName> currentPorts() {
+    if (listingScopes == 0) {
+        return device_map::listPorts();
+    }
+    if (!sharedListing) {
+        sharedListing = device_map::listPorts();
+    }
+    return *sharedListing;
+}
+
 // Refills every combo with the same entries; each keeps its own choice if it is still listed.
 // Refilling is not a user choice, so the combos emit no change signals for it.
 void refill(std::initializer_list<QComboBox*> combos) {
-    const auto ports = device_map::listPorts();
+    const auto ports = currentPorts();
     for (QComboBox* combo : combos) {
         const QSignalBlocker blocker(combo);
         const QString remembered = combo->currentText();
@@ -57,4 +72,14 @@ void refreshPortList(QComboBox* combo) {
 
 void refreshPortLists(QComboBox* first, QComboBox* second) {
     refill({first, second});
+}
+
+OnePortListing::OnePortListing() {
+    ++listingScopes;
+}
+
+OnePortListing::~OnePortListing() {
+    if (--listingScopes == 0) {
+        sharedListing.reset();
+    }
 }

@@ -7,3 +7,13 @@ class QComboBox;
 void refreshPortList(QComboBox* combo);
 // The pairing page's two lists: same entries, each keeps its own choice.
 void refreshPortLists(QComboBox* first, QComboBox* second);
+
+// While one lives, every refresh fills its lists from one look at the machine's devices: the
+// main window refreshes all three pages at once.
+class OnePortListing {
+public:
+    OnePortListing();
+    ~OnePortListing();
+    OnePortListing(const OnePortListing&) = delete;
+    OnePortListing& operator=(const OnePortListing&) = delete;
+};

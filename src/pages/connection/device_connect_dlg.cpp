@@ -18,7 +18,6 @@
 #include "res/pictures.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QShowEvent>
 #include <QTimerEvent>
@@ -91,7 +90,8 @@ void CDeviceConnectDlg::createControls() {
              link_.start(walks::kReadBack);
              startTicking();
          }});
-    listFrame_ = named(new QLabel(this), kListFrame, tr("Search Results Frame"));
+    listFrame_ = named(new res::PictureControl(res::kListFrame, this), kListFrame,
+                       tr("Search Results Frame"));
     list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -105,7 +105,6 @@ void CDeviceConnectDlg::createControls() {
 
 void CDeviceConnectDlg::placeControls() {
     ::placeControls(this, kTable);
-    listFrame_->setPixmap(res::picture(res::kListFrame));
     listFrame_->resize(res::pictureSize(res::kListFrame));
     list_->setFrameShape(QFrame::NoFrame);
     listFrame_->lower();

@@ -21,7 +21,6 @@
 
 class BitmapButton;
 class PortSettingsGroup;
-class QLabel;
 class QListWidget;
 
 class CDeviceConnectDlg : public QWidget, public PortListener, private LinkObserver {
@@ -114,7 +113,7 @@ private:
     bool manualTicks_ = false;
     PortSettingsGroup* group_ = nullptr;
 
-    QLabel* listFrame_ = nullptr;
+    QWidget* listFrame_ = nullptr;
     QListWidget* list_ = nullptr;
     BitmapButton* searchButton_ = nullptr;
     BitmapButton* cancelButton_ = nullptr;

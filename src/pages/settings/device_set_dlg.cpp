@@ -22,7 +22,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -141,7 +140,8 @@ void CDeviceSetDlg::createControls() {
 
     commandEdit_ = named(new QLineEdit(this), kCommand, tr("AT Command"));
     forceUpperCase(commandEdit_);
-    logFrame_ = named(new QLabel(this), kLogFrame, tr("Command Log Frame"));
+    logFrame_ =
+        named(new res::PictureControl(res::kLogFrame, this), kLogFrame, tr("Command Log Frame"));
     log_ = named(new QPlainTextEdit(this), kLog, tr("Command Log"));
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -155,7 +155,6 @@ void CDeviceSetDlg::createControls() {
         named(new BitmapButton(tr("Advanced Settings"), this), kAdvanced, tr("Advanced Settings"));
 
     ::placeControls(this, kTable);
-    logFrame_->setPixmap(res::picture(res::kLogFrame));
     logFrame_->resize(res::pictureSize(res::kLogFrame));
     log_->setFrameShape(QFrame::NoFrame);
     logFrame_->lower();

@@ -18,7 +18,6 @@
 class BitmapButton;
 class CMessageDlg;
 class PortSettingsGroup;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -114,7 +113,7 @@ private:
     QRadioButton* slave_ = nullptr;
     QLineEdit* commandEdit_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
-    QLabel* logFrame_ = nullptr;
+    QWidget* logFrame_ = nullptr;
     BitmapButton* transmitButton_ = nullptr;
     BitmapButton* saveButton_ = nullptr;
     BitmapButton* resetButton_ = nullptr;
