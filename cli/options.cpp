@@ -194,11 +194,7 @@ Commands:
   write PORT... --profile FILE  makes each modem match the profile (.vtl), in parallel
   set PORT... KEY=VALUE...      changes single settings (keys as in --json)
   reset PORT...                 factory settings
-  pair MASTER SLAVE             programs and verifies a master/slave pair
-  search PORT                   lists the devices the modem finds
-  connect PORT ADDRESS          bonds the modem to ADDRESS with auto-connect on
   send PORT LINE...             sends raw command lines, prints the answers
-  term PORT                     an interactive terminal (--log FILE, --timestamps, --hex)
   find PORT                     finds a modem at unknown line settings (--fix: echo and
                                 result codes back on)
 
@@ -211,7 +207,6 @@ Options:
   --baud RATE         line speed (default: found by probing, 115200 first)
   --parity none|odd|even, --stop-bits 1|2   line framing (default none, 1)
   --timeout SECONDS   limit of silence for one command (default 2)
-  --paced             the configuration window's pauses instead of waiting for replies
   --trace             every line sent and received, with milliseconds, on standard error
   --help, --version
 

@@ -233,6 +233,9 @@ int program(const std::vector<std::string>& ports, const Target& target, const J
 }
 
 int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
+    if (o.paced) {
+        return usageError("--paced: the window's pauses are not available in this build", err);
+    }
     const JobContext ctx{o, traceSink(o.trace), &gInterrupted};
     const std::string& c = o.command;
     if (c == "ports") {
