@@ -1,7 +1,10 @@
 #include "cli/jobs.h"
 
 #include "cli/json.h"
+#include "cli/link_driver.h"
+#include "engine/codes.h"
 #include "engine/entries.h"
+#include "engine/inquiry_line.h"
 #include "protocol/at_commands.h"
 #include "protocol/baud.h"
 #include "protocol/text.h"
@@ -123,6 +126,26 @@ std::string joined(const std::vector<std::string>& names) {
         out += (out.empty() ? "" : ", ") + n;
     }
     return out.empty() ? "none" : out;
+}
+
+// The search walk waits up to a minute of silence for the end of the inquiry.
+constexpr int kSearchLimitMs = 90'000;
+constexpr int kConnectLimitMs = 30'000;
+
+bool endedWell(const std::vector<StepEvent>& events, StepId step) {
+    for (const StepEvent& e : events) {
+        if (e.step == step && e.outcome == Outcome::Done) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string withoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.pop_back();
+    }
+    return line;
 }
 
 // Line settings take effect after their answer: the port follows once the command has gone.
@@ -259,5 +282,146 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
                 ",\"answer\":" + jsonList(answer) + "}";
     }
     result.foundJson = "\"sent\":[" + json + "]";
+    return result;
+}
+
+PortResult searchJob(const std::string& port, const JobContext& ctx) {
+    PortResult result;
+    Session s(port, ctx, result);
+    ModemSettings read;
+    if (!s.open() || !readSettings(s, read)) {
+        return result;
+    }
+    LinkDriver driver(s.line(), ctx.trace, ctx.interrupted);
+    ModemLink& link = driver.link();
+    link.read() = read;
+    link.wanted() = read;
+    link.wanted().atR = byteOf(Role::Master);
+    link.wanted().atO = byteOf(AutoConnect::Off);
+    const auto events = driver.run(walks::kSearch, kSearchLimitMs);
+    std::string json;
+    for (const std::string& raw : driver.devices()) {
+        const std::string line = withoutLineEnd(raw);
+        const std::wstring plain = inquiry::addressOfLine(line);
+        result.found.push_back(line);
+        json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(line) +
+                ",\"address\":" + jsonString(toUtf8(plain)) + "}";
+    }
+    result.foundJson = "\"devices\":[" + json + "]";
+    if (!endedWell(events, StepId::InquiryWait)) {
+        s.fail(exitcode::kNotTaken, port + ": the search did not end with \"Inquiry End.\"" +
+                                        " (is the modem a master? try --trace)");
+    }
+    return result;
+}
+
+PortResult connectJob(const std::string& port, const std::string& address, const JobContext& ctx) {
+    PortResult result;
+    Target target;
+    if (setValue(target, Key::Bond, address)) {
+        result.port = port;
+        result.exit = exitcode::kUsage;
+        result.error = "connect: '" + address + "' is not an address (12 hexadecimal digits)";
+        return result;
+    }
+    Session s(port, ctx, result);
+    ModemSettings read;
+    if (!s.open() || !readSettings(s, read)) {
+        return result;
+    }
+    LinkDriver driver(s.line(), ctx.trace, ctx.interrupted);
+    ModemLink& link = driver.link();
+    link.read() = read;
+    link.wanted() = read;
+    link.wanted().bondAddress = target.values.bondAddress;
+    link.wanted().bondAddressPlain = target.values.bondAddressPlain;
+    const auto events = driver.run(walks::kConnect, kConnectLimitMs);
+    result.programmed = true;
+    result.changed = {"bond", "auto_connect"};
+    if (!endedWell(events, StepId::EntryPause)) {
+        result.failed = result.changed;
+        s.fail(exitcode::kNotTaken, port + ": the connect sequence did not finish");
+    }
+    // Once linked the modem passes commands through to its peer: nothing left to read back.
+    return result;
+}
+
+namespace {
+
+constexpr int kPacedReadLimitMs = 15'000;
+constexpr int kPacedSaveLimitMs = 120'000;
+// A line setting ends the save walk: at most the three of them.
+constexpr int kMostReopens = 3;
+
+bool pacedRead(LinkDriver& driver, const Walk& walk) {
+    const auto events = driver.run(walk, kPacedReadLimitMs);
+    return endedWell(events,
+                     walk.id == WalkId::ReadBack ? StepId::AddressWait : StepId::ListingWait);
+}
+
+// The port follows the line setting whose command ended the save walk.
+void followReopen(Session& s, Reopen reason, const ModemSettings& wanted) {
+    LineSettings next = s.line().settings();
+    if (reason == Reopen::Baud) {
+        next.baudRate = kBaudList[wanted.baudIndex % kBaudList.size()].rate;
+    } else if (reason == Reopen::StopBits) {
+        next.stopBits = wanted.atK == 1 ? 2 : 0;
+    } else {
+        next.parity = wanted.atM;
+    }
+    s.line().drainOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLineSettleMs));
+    s.line().reconfigure(next);
+}
+
+} // namespace
+
+PortResult pacedJob(const std::string& port, const Target* target, const JobContext& ctx) {
+    PortResult result;
+    Session s(port, ctx, result);
+    if (!s.open()) {
+        return result;
+    }
+    LinkDriver driver(s.line(), ctx.trace, ctx.interrupted);
+    ModemLink& link = driver.link();
+    if (!pacedRead(driver, walks::kReadBack)) {
+        s.fail(exitcode::kNoModem, port + ": the read-back walk got no listing or address");
+        return result;
+    }
+    result.address = link.read().address;
+    if (target == nullptr) {
+        result.settings = link.read();
+        return result;
+    }
+    result.programmed = true;
+    const ModemSettings wanted = wantedFrom(link.read(), *target);
+    for (const Key key : target->keys) {
+        if (!sameValue(key, link.read(), wanted)) {
+            result.changed.emplace_back(keyName(key));
+        }
+    }
+    for (int reopens = 0;; ++reopens) {
+        link.wanted() = wanted;
+        driver.run(walks::kSave, kPacedSaveLimitMs);
+        if (link.reopenReason() == Reopen::None || reopens == kMostReopens) {
+            break;
+        }
+        followReopen(s, link.reopenReason(), wanted);
+        if (!pacedRead(driver, walks::kReread)) {
+            break;
+        }
+    }
+    ModemSettings after = link.read();
+    after.address = result.address;
+    result.settings = after;
+    for (const Key key : target->keys) {
+        if (!sameValue(key, after, wanted)) {
+            result.failed.emplace_back(keyName(key));
+        }
+    }
+    if (!result.failed.empty()) {
+        s.fail(exitcode::kNotTaken,
+               port + ": the modem did not take: " + joined(result.failed) + " (read back)");
+    }
     return result;
 }

@@ -194,7 +194,12 @@ Commands:
   write PORT... --profile FILE  makes each modem match the profile (.vtl), in parallel
   set PORT... KEY=VALUE...      changes single settings (keys as in --json)
   reset PORT...                 factory settings
+  pair MASTER SLAVE             programs and verifies a master/slave pair
+  search PORT                   lists the devices the modem finds
+  connect PORT ADDRESS          bonds the modem to ADDRESS with auto-connect on
   send PORT LINE...             sends raw command lines, prints the answers
+  term PORT                     a terminal: typed lines go out, answers are printed
+                                (--log FILE, --timestamps, --hex)
   find PORT                     finds a modem at unknown line settings (--fix: echo and
                                 result codes back on)
 
@@ -206,7 +211,9 @@ Options:
   --json              one JSON object per port, one per line
   --baud RATE         line speed (default: found by probing, 115200 first)
   --parity none|odd|even, --stop-bits 1|2   line framing (default none, 1)
+  --log FILE          term: keeps both directions in FILE (appended)
   --timeout SECONDS   limit of silence for one command (default 2)
+  --paced             read, write, set, reset with the window's pauses, not reply-driven
   --trace             every line sent and received, with milliseconds, on standard error
   --help, --version
 

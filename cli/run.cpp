@@ -3,6 +3,7 @@
 #include "cli/jobs.h"
 #include "cli/json.h"
 #include "cli/profile_input.h"
+#include "cli/terminal.h"
 #include "engine/factory_settings.h"
 #include "platform/device_map.h"
 #include "protocol/text.h"
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <thread>
 #include <variant>
@@ -227,23 +229,48 @@ Target factoryTarget() {
 
 int program(const std::vector<std::string>& ports, const Target& target, const JobContext& ctx,
             std::ostream& out, std::ostream& err) {
-    const auto results =
-        onEveryPort(ports, [&](const std::string& port) { return programJob(port, target, ctx); });
+    const auto results = onEveryPort(ports, [&](const std::string& port) {
+        return ctx.options.paced ? pacedJob(port, &target, ctx) : programJob(port, target, ctx);
+    });
     return report(results, ctx.options, false, out, err);
 }
 
-int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
-    if (o.paced) {
-        return usageError("--paced: the window's pauses are not available in this build", err);
+// The pairing page's targets: each side bonded to the other's address, both discoverable, the
+// slave with the master's PIN code, the master connecting by itself.
+std::vector<PortResult> pair(const std::string& master, const std::string& slave,
+                             const JobContext& ctx) {
+    const auto read =
+        onEveryPort({master, slave}, [&](const std::string& port) { return readJob(port, ctx); });
+    if (!read[0].settings || !read[1].settings) {
+        return read;
     }
+    std::vector<Target> targets(2);
+    for (size_t i = 0; i < 2; ++i) {
+        const ModemSettings& other = *read[1 - i].settings;
+        setValue(targets[i], Key::Bond, toUtf8(other.address));
+        setValue(targets[i], Key::Discoverable, "on");
+        setValue(targets[i], Key::Role, i == 0 ? "master" : "slave");
+    }
+    setValue(targets[0], Key::AutoConnect, "on");
+    setValue(targets[1], Key::Pin, toUtf8(read[0].settings->pinCode));
+    const std::vector<std::string> ports{master, slave};
+    std::vector<PortResult> results(2);
+    std::thread masterSide([&] { results[0] = programJob(master, targets[0], ctx); });
+    results[1] = programJob(slave, targets[1], ctx);
+    masterSide.join();
+    return results;
+}
+
+int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
     const JobContext ctx{o, traceSink(o.trace), &gInterrupted};
     const std::string& c = o.command;
     if (c == "ports") {
         return portsCommand(o, ctx, out, err);
     }
     if (c == "read") {
-        const auto results =
-            onEveryPort(o.args, [&](const std::string& port) { return readJob(port, ctx); });
+        const auto results = onEveryPort(o.args, [&](const std::string& port) {
+            return o.paced ? pacedJob(port, nullptr, ctx) : readJob(port, ctx);
+        });
         return report(results, o, true, out, err);
     }
     if (c == "write") {
@@ -272,6 +299,18 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         const auto results =
             onEveryPort(o.args, [&](const std::string& port) { return findJob(port, ctx); });
         return report(results, o, false, out, err);
+    }
+    if (c == "search") {
+        return report({searchJob(o.args[0], ctx)}, o, false, out, err);
+    }
+    if (c == "connect") {
+        return report({connectJob(o.args[0], o.args[1], ctx)}, o, false, out, err);
+    }
+    if (c == "pair") {
+        return report(pair(o.args[0], o.args[1], ctx), o, false, out, err);
+    }
+    if (c == "term") {
+        return runTerminal(o.args[0], ctx, std::cin, out, err);
     }
     return usageError(c + ": not available in this build", err);
 }

@@ -3,11 +3,13 @@
 // modems hold afterwards.
 
 #include "cli/run.h"
+#include "cli/terminal.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/runtime_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -143,6 +145,65 @@ TEST_F(CliLive, ExitCodesForUsageProfileAndMissingModems) {
     const Outcome missing = cli({"read", "COM99"});
     EXPECT_EQ(missing.code, 3);
     EXPECT_TRUE(has(missing.err, "COM99: no such port")) << missing.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliLive, SearchFindsTheOtherModemAndPairBondsEachToTheOther) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82", "--search-time", "300",
+           "--strangers", "0", "--connect-time", "60000"});
+    const Outcome read = cli({"read", "COM82", "--json"});
+    ASSERT_EQ(read.code, 0) << read.err;
+    const auto at = read.out.find(R"("address":")") + 11;
+    const std::string slave = read.out.substr(at, 14);
+    const Outcome search = cli({"search", "COM81", "--json"});
+    EXPECT_EQ(search.code, 0) << search.err;
+    EXPECT_TRUE(has(search.out, slave + ",S")) << search.out;
+
+    const Outcome pair = cli({"pair", "COM81", "COM82", "--json"});
+    EXPECT_EQ(pair.code, 0) << pair.err;
+    const auto results = lines(pair.out);
+    ASSERT_EQ(results.size(), 2u) << pair.out;
+    std::string plain = slave;
+    plain.erase(std::remove(plain.begin(), plain.end(), '-'), plain.end());
+    EXPECT_TRUE(has(results[0], R"("bond":")" + plain + R"(","role":"master")")) << results[0];
+    EXPECT_TRUE(has(results[1], R"("role":"slave")")) << results[1];
+    EXPECT_TRUE(has(results[1], R"("failed":[])")) << results[1];
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliLive, TermSendsTypedLinesAndLogsBothDirections) {
+    start({"--port", "COM81"});
+    CliOptions options;
+    options.hex = true;
+    options.log = folder() + "/term.log";
+    const JobContext ctx{options, {}, nullptr};
+    std::istringstream typed("AT\r\nATB?\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runTerminal("COM81", ctx, typed, out, err), 0) << err.str();
+    EXPECT_TRUE(has(out.str(), "< 41 54 0D 0A\n")) << out.str(); // the echo of "AT"
+    std::ifstream logFile(options.log);
+    const std::string log((std::istreambuf_iterator<char>(logFile)), {});
+    EXPECT_TRUE(has(log, "> 41 54\n")) << log;
+    EXPECT_TRUE(has(log, "> 41 54 42 3F\n")) << log;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliLive, PacedRunsTheWindowsOwnWalks) {
+    start({"--port", "COM81"});
+    const Outcome run = cli({"set", "COM81", "name=Paced", "--paced", "--json"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(has(run.out, R"("changed":["name"],"failed":[])")) << run.out;
+    EXPECT_TRUE(has(run.out, R"("name":"Paced")")) << run.out;
 }
 
 } // namespace
