@@ -1,6 +1,7 @@
 #include "sim/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -120,9 +121,14 @@ void applyFault(const std::string& option, const FaultRequest& request, Faults& 
         f.oneByteReplies = true;
     } else if (request.kind == "vanish") {
         f.vanishAt = ms(request.value.value_or(0));
+    } else if (request.kind.size() == 8 && request.kind.starts_with("ignore-") &&
+               std::isalpha(static_cast<unsigned char>(request.kind[7])) != 0) {
+        f.ignoredCommands +=
+            static_cast<char>(std::toupper(static_cast<unsigned char>(request.kind[7])));
     } else {
-        throw OptionError{option + ": unknown fault '" + request.kind +
-                          "' (silent, drop-lines, truncate-listing, garbage, one-byte, vanish)"};
+        throw OptionError{
+            option + ": unknown fault '" + request.kind +
+            "' (silent, drop-lines, truncate-listing, garbage, one-byte, vanish, ignore-LETTER)"};
     }
 }
 
@@ -353,6 +359,8 @@ Behaviour
                           garbage[=N]       N noise bytes before every reply (8)
                           one-byte          every reply cut to its first byte
                           vanish=MS         the modem disappears (its pty closes)
+                          ignore-X          answers the settings command ATX... as
+                                            usual but does not take it (X: a letter)
   --verbose             print every command and answer
   --help                this text
   --version             the version

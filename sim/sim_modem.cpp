@@ -202,10 +202,13 @@ SimModem::Answer SimModem::answer(std::string_view body) {
         }
         return {std::string(kInquiryStart), true};
     }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(body[0])));
+    if (config_.faults.ignoredCommands.find(letter) != std::string::npos) {
+        return {code(kOk)}; // answered as if taken
+    }
     if (!applySetting(state_, body)) {
         return {code(kError)};
     }
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(body[0])));
     return {code(kOk), false, letter == 'D' || letter == 'O' || letter == 'R'};
 }
 

@@ -55,6 +55,7 @@ struct Faults {
     int garbageBytes = 0;           // when > 0, so many noise bytes before every reply
     bool oneByteReplies = false;    // every reply is cut to its first byte
     std::optional<Micros> vanishAt; // the modem is gone from then on (its port closes)
+    std::string ignoredCommands;    // letters of settings commands answered but not taken
 };
 
 struct ModemConfig {

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -185,6 +186,28 @@ SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
         if ((fds[0].revents & POLLIN) != 0) {
             return Wait::Input;
         }
+    }
+}
+
+SerialDevice::Wait SerialDevice::waitForInputFor(int timeoutMs) const {
+    pollfd fd{fd_, POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        const int n = poll(&fd, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return Wait::HungUp;
+        }
+        return n == 0 ? Wait::Woken : Wait::Input;
+    }
+}
+
+void SerialDevice::drainOutput() const {
+    while (tcdrain(fd_) < 0 && errno == EINTR) {
     }
 }
 

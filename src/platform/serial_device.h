@@ -68,6 +68,10 @@ public:
     size_t waiting() const;
     // Blocks until input, a wake-up or a hang-up (the device went away).
     Wait waitForInput(const WakeEvent& wake) const;
+    // Waits at most timeoutMs for input: Input, Woken when the time passed, HungUp.
+    Wait waitForInputFor(int timeoutMs) const;
+    // Blocks until every written byte has gone out.
+    void drainOutput() const;
     // Bytes read, 0 when none, -1 on an error.
     long read(uint8_t* buffer, size_t count);
     // Bytes written before all went out, an error, or timeoutMs passed.

@@ -112,3 +112,11 @@ TEST(PortsFolder, RefusesAFolderOthersCanWrite) {
 
 } // namespace
 } // namespace simtest
+
+TEST(Options, IgnoreFaultNamesTheCommandLetter) {
+    const auto parsed = sim::parseOptions({"--modems", "2", "--fault", "ignore-n@2"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->faults[0].ignoredCommands, "");
+    EXPECT_EQ(parsed.options->faults[1].ignoredCommands, "N");
+    EXPECT_FALSE(sim::parseOptions({"--fault", "ignore-"}).options);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What one command does on one port, reply-driven. Each job opens its own line, so several run
+// side by side, one thread each.
+
+#include "cli/conversation.h"
+#include "cli/options.h"
+#include "cli/settings_keys.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace exitcode {
+inline constexpr int kDone = 0;
+inline constexpr int kNotTaken = 1;
+inline constexpr int kUsage = 2;
+inline constexpr int kNoModem = 3;
+} // namespace exitcode
+
+struct JobContext {
+    const CliOptions& options;
+    TraceSink trace;
+    const std::atomic<bool>* interrupted = nullptr;
+};
+
+struct PortResult {
+    std::string port;
+    std::string device;
+    std::wstring address;
+    int exit = exitcode::kDone;
+    long ms = 0;
+    std::optional<ModemSettings> settings;
+    bool programmed = false; // changed and failed are reported
+    std::vector<std::string> changed;
+    std::vector<std::string> failed;
+    std::string error;              // for standard error
+    std::vector<std::string> found; // what find or send learned, as text lines
+    std::string foundJson;          // ... and as JSON members
+};
+
+PortResult readJob(const std::string& port, const JobContext& ctx);
+// Makes the modem hold the target's values; only differences are sent, line settings last.
+PortResult programJob(const std::string& port, const Target& target, const JobContext& ctx);
+// read (target null), write, set and reset on the window's own walks and pauses.
+PortResult pacedJob(const std::string& port, const Target* target, const JobContext& ctx);
+// Sends raw lines and keeps what comes back.
+PortResult sendJob(const std::string& port, const std::vector<std::string>& lines,
+                   const JobContext& ctx);
+// Tries every speed, stop-bit and parity setting for a modem in any echo/result-code state.
+PortResult findJob(const std::string& port, const JobContext& ctx);
+
+// The modem searches for devices, as the connection page has it do (master, auto-connect off).
+PortResult searchJob(const std::string& port, const JobContext& ctx);
+// The modem takes `address` as its bond with auto-connect on, as the connection page does.
+PortResult connectJob(const std::string& port, const std::string& address, const JobContext& ctx);
+// Programs two modems as a bonded master/slave pair with the pairing page's targets.
+std::vector<PortResult> pairJob(const std::string& master, const std::string& slave,
+                                const JobContext& ctx);
+
+// The line settings the options ask for, at `rate`.
+LineSettings lineSettings(const CliOptions& options, uint32_t rate);

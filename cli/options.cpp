@@ -1,0 +1,223 @@
+#include "cli/options.h"
+
+#include "protocol/baud.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#ifndef VANTORELL_VERSION
+#define VANTORELL_VERSION "0"
+#endif
+
+namespace {
+
+struct Command {
+    const char* name;
+    size_t leastArgs;
+};
+
+constexpr std::array<Command, 11> kCommands{{
+    {"ports", 0},
+    {"read", 1},
+    {"write", 1},
+    {"set", 2},
+    {"reset", 1},
+    {"pair", 2},
+    {"search", 1},
+    {"connect", 2},
+    {"send", 2},
+    {"term", 1},
+    {"find", 1},
+}};
+
+struct Failure {
+    std::string text;
+};
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+    CliOptions run();
+
+private:
+    std::string value(const std::string& option);
+    bool flag(const std::string& option);
+    void option(const std::string& option);
+
+    const std::vector<std::string>& args_;
+    size_t next_ = 0;
+    std::optional<std::string> inline_;
+    CliOptions o_;
+};
+
+std::string Parser::value(const std::string& option) {
+    if (inline_) {
+        return *std::exchange(inline_, std::nullopt);
+    }
+    if (next_ >= args_.size()) {
+        throw Failure{option + " needs a value"};
+    }
+    return args_[next_++];
+}
+
+bool Parser::flag(const std::string& option) {
+    const std::array<std::pair<const char*, bool CliOptions::*>, 9> flags{{
+        {"--json", &CliOptions::json},
+        {"--trace", &CliOptions::trace},
+        {"--paced", &CliOptions::paced},
+        {"--probe", &CliOptions::probe},
+        {"--fix", &CliOptions::fix},
+        {"--timestamps", &CliOptions::timestamps},
+        {"--hex", &CliOptions::hex},
+        {"--help", &CliOptions::help},
+        {"--version", &CliOptions::version},
+    }};
+    for (const auto& [name, member] : flags) {
+        if (option == name) {
+            o_.*member = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Parser::option(const std::string& option) {
+    if (flag(option)) {
+        if (inline_) {
+            throw Failure{option + " takes no value"};
+        }
+        return;
+    }
+    if (option == "--profile") {
+        o_.profile = value(option);
+    } else if (option == "--log") {
+        o_.log = value(option);
+    } else if (option == "--baud") {
+        const std::string v = value(option);
+        uint32_t rate = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), rate);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !baudIndexOfRate(rate)) {
+            throw Failure{"--baud: '" + v +
+                          "' is not one of 1200 2400 4800 9600 19200 38400 57600 115200 230400 "
+                          "460800 921600"};
+        }
+        o_.baud = rate;
+    } else if (option == "--parity") {
+        const std::string v = value(option);
+        if (v != "none" && v != "odd" && v != "even") {
+            throw Failure{"--parity: '" + v + "' is not none, odd or even"};
+        }
+        o_.parity = v == "none" ? 0 : v == "odd" ? 1 : 2;
+    } else if (option == "--stop-bits") {
+        const std::string v = value(option);
+        if (v != "1" && v != "2") {
+            throw Failure{"--stop-bits: '" + v + "' is not 1 or 2"};
+        }
+        o_.stopBits = v == "2" ? 1 : 0;
+    } else if (option == "--timeout") {
+        const std::string v = value(option);
+        double seconds = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), seconds);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(seconds >= 0.05) ||
+            seconds > 600) {
+            throw Failure{"--timeout: '" + v + "' is not a number of seconds from 0.05 to 600"};
+        }
+        o_.timeoutMs = static_cast<int>(std::lround(seconds * 1000));
+    } else {
+        throw Failure{"unknown option '" + option + "' (see --help)"};
+    }
+}
+
+CliOptions Parser::run() {
+    bool optionsEnd = false;
+    while (next_ < args_.size()) {
+        std::string arg = args_[next_++];
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg.size() > 2 && arg.starts_with("--")) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                inline_ = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+            option(arg);
+        } else if (!optionsEnd && arg == "-h") {
+            o_.help = true;
+        } else if (o_.command.empty()) {
+            o_.command = arg;
+        } else {
+            o_.args.push_back(arg);
+        }
+    }
+    if (o_.help || o_.version) {
+        return o_;
+    }
+    if (o_.command.empty()) {
+        throw Failure{"no command given (see --help)"};
+    }
+    for (const Command& c : kCommands) {
+        if (o_.command == c.name) {
+            if (o_.args.size() < c.leastArgs) {
+                throw Failure{o_.command + ": too few arguments (see --help)"};
+            }
+            if (o_.command == "write" && o_.profile.empty()) {
+                throw Failure{"write: --profile FILE.vtl is needed"};
+            }
+            return o_;
+        }
+    }
+    throw Failure{"unknown command '" + o_.command + "' (see --help)"};
+}
+
+} // namespace
+
+ParsedCli parseCli(const std::vector<std::string>& args) {
+    try {
+        return {Parser(args).run(), {}};
+    } catch (const Failure& f) {
+        return {std::nullopt, f.text};
+    }
+}
+
+std::string versionText() {
+    return std::string("vantorell-cli ") + VANTORELL_VERSION + "\n";
+}
+
+std::string usageText() {
+    return R"(Usage: vantorell-cli [OPTIONS] COMMAND ARGUMENTS...
+Configures Vantorell Bluetooth serial modems from a terminal or a script.
+
+Commands:
+  ports                         the COM names with their devices (--probe: does a modem answer?)
+  read PORT...                  the modem's address and every setting
+  write PORT... --profile FILE  makes each modem match the profile (.vtl), in parallel
+  set PORT... KEY=VALUE...      changes single settings (keys as in --json)
+  reset PORT...                 factory settings
+  pair MASTER SLAVE             programs and verifies a master/slave pair
+  search PORT                   lists the devices the modem finds
+  connect PORT ADDRESS          bonds the modem to ADDRESS with auto-connect on
+  send PORT LINE...             sends raw command lines, prints the answers
+  term PORT                     a terminal: typed lines go out, answers are printed
+                                (--log FILE, --timestamps, --hex)
+  find PORT                     finds a modem at unknown line settings (--fix: echo and
+                                result codes back on)
+
+PORT is a COM name (COM7) or a device path (/dev/ttyUSB0).
+Keys: name pin bond role baud parity stop_bits echo result_codes discoverable
+      auto_connect escape sleep flow_control
+
+Options:
+  --json              one JSON object per port, one per line
+  --baud RATE         line speed (default: found by probing, 115200 first)
+  --parity none|odd|even, --stop-bits 1|2   line framing (default none, 1)
+  --log FILE          term: keeps both directions in FILE (appended)
+  --timeout SECONDS   limit of silence for one command (default 2)
+  --paced             read, write, set, reset with the window's pauses, not reply-driven
+  --trace             every line sent and received, with milliseconds, on standard error
+  --help, --version
+
+Exit codes: 0 done and verified; 1 a modem did not take a setting or failed verification;
+2 usage or profile error; 3 a port could not be opened or no modem answered.
+)";
+}

@@ -1,0 +1,336 @@
+#include "cli/run.h"
+
+#include "cli/jobs.h"
+#include "cli/json.h"
+#include "cli/profile_input.h"
+#include "cli/terminal.h"
+#include "engine/factory_settings.h"
+#include "platform/device_map.h"
+#include "protocol/text.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <thread>
+#include <variant>
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void onSignal(int) {
+    gInterrupted.store(true);
+}
+
+void catchSignals() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+TraceSink traceSink(bool on) {
+    if (!on) {
+        return {};
+    }
+    const auto start = std::chrono::steady_clock::now();
+    return [start](const std::string& port, StepState::Direction d, std::string_view text) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        std::string printable;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b == 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", b);
+                printable += hex;
+            } else {
+                printable += c;
+            }
+        }
+        std::fprintf(stderr, "%10.1f ms %s %s %s\n", ms, port.c_str(),
+                     d == StepState::Direction::Sent ? ">" : "<", printable.c_str());
+    };
+}
+
+// Runs job on every port at once; results in the order of the ports.
+std::vector<PortResult> onEveryPort(const std::vector<std::string>& ports,
+                                    const std::function<PortResult(const std::string&)>& job) {
+    std::vector<PortResult> results(ports.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = job(ports[i]); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    return results;
+}
+
+std::string settingsJson(const ModemSettings& s) {
+    std::string out = "{";
+    for (const Key key : allKeys()) {
+        out += std::string(out.size() > 1 ? "," : "") + "\"" + keyName(key) +
+               "\":" + jsonValue(key, s);
+    }
+    return out + "}";
+}
+
+std::string resultJson(const PortResult& r) {
+    std::string out = "{\"port\":" + jsonString(r.port) + ",\"device\":" + jsonString(r.device) +
+                      ",\"address\":" + jsonString(toUtf8(r.address)) +
+                      ",\"ok\":" + (r.exit == exitcode::kDone ? "true" : "false") +
+                      ",\"ms\":" + std::to_string(r.ms);
+    if (r.settings) {
+        out += ",\"settings\":" + settingsJson(*r.settings);
+    }
+    if (r.programmed) {
+        out += ",\"changed\":" + jsonList(r.changed) + ",\"failed\":" + jsonList(r.failed);
+    }
+    if (!r.foundJson.empty()) {
+        out += "," + r.foundJson;
+    }
+    if (!r.error.empty()) {
+        out += ",\"error\":" + jsonString(r.error);
+    }
+    return out + "}";
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) {
+        out += (out.empty() ? "" : ", ") + n;
+    }
+    return out.empty() ? "nothing" : out;
+}
+
+void printText(const PortResult& r, bool listSettings, std::ostream& out) {
+    if (r.device.empty()) {
+        return;
+    }
+    out << r.port << " (" << r.device << ")";
+    if (!r.address.empty()) {
+        out << " address " << toUtf8(r.address);
+    }
+    out << ", " << r.ms << " ms\n";
+    for (const auto& line : r.found) {
+        out << "  " << line << "\n";
+    }
+    if (r.programmed) {
+        out << "  changed: " << joined(r.changed) << "\n";
+        if (!r.failed.empty()) {
+            out << "  FAILED: " << joined(r.failed) << "\n";
+        } else if (r.exit == exitcode::kDone) {
+            out << "  verified\n";
+        }
+    }
+    if (listSettings && r.settings) {
+        for (const Key key : allKeys()) {
+            std::string name = keyName(key);
+            name.resize(14, ' ');
+            out << "  " << name << textValue(key, *r.settings) << "\n";
+        }
+    }
+}
+
+int report(const std::vector<PortResult>& results, const CliOptions& o, bool listSettings,
+           std::ostream& out, std::ostream& err) {
+    int code = exitcode::kDone;
+    for (const PortResult& r : results) {
+        if (o.json) {
+            out << resultJson(r) << "\n";
+        } else {
+            printText(r, listSettings, out);
+        }
+        if (!r.error.empty()) {
+            err << "vantorell-cli: " << r.error << "\n";
+        }
+        code = std::max(code, r.exit);
+    }
+    out.flush();
+    return code;
+}
+
+int usageError(const std::string& text, std::ostream& err) {
+    err << "vantorell-cli: " << text << "\n";
+    return exitcode::kUsage;
+}
+
+int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::ostream& err) {
+    const auto ports = device_map::listPorts();
+    std::vector<std::string> names;
+    for (const auto& p : ports) {
+        names.push_back(p.name);
+    }
+    std::vector<PortResult> probed;
+    if (o.probe) {
+        probed = onEveryPort(names, [&](const std::string& port) { return readJob(port, ctx); });
+    }
+    for (size_t i = 0; i < ports.size(); ++i) {
+        const auto& p = ports[i];
+        const PortResult* r = o.probe ? &probed[i] : nullptr;
+        const bool answers = r != nullptr && r->exit == exitcode::kDone;
+        if (o.json) {
+            out << "{\"port\":" << jsonString(p.name) << ",\"device\":" << jsonString(p.device)
+                << ",\"registered\":" << (p.registered ? "true" : "false");
+            if (r != nullptr) {
+                out << ",\"answers\":" << (answers ? "true" : "false")
+                    << ",\"address\":" << jsonString(toUtf8(r->address));
+            }
+            out << "}\n";
+        } else {
+            out << p.name << "\t" << p.device << (p.registered ? "\t(registered)" : "");
+            if (r != nullptr) {
+                out << "\t" << (answers ? "modem " + toUtf8(r->address) : "no modem");
+            }
+            out << "\n";
+        }
+    }
+    (void)err;
+    return exitcode::kDone;
+}
+
+std::variant<Target, std::string> settingsFromArgs(const CliOptions& o,
+                                                   std::vector<std::string>& ports) {
+    Target target;
+    for (const auto& arg : o.args) {
+        const auto eq = arg.find('=');
+        if (eq == std::string::npos) {
+            ports.push_back(arg);
+            continue;
+        }
+        const auto key = keyOf(arg.substr(0, eq));
+        if (!key) {
+            return "set: unknown key '" + arg.substr(0, eq) + "' (see --help)";
+        }
+        if (auto why = setValue(target, *key, arg.substr(eq + 1))) {
+            return "set: " + arg + ": " + keyName(*key) + " takes " + *why;
+        }
+    }
+    if (ports.empty() || target.keys.empty()) {
+        return std::string("set: needs a port and a KEY=VALUE");
+    }
+    return target;
+}
+
+Target factoryTarget() {
+    Target target;
+    applyFactorySettings(target.values);
+    for (const Key key : allKeys()) {
+        target.set(key);
+    }
+    return target;
+}
+
+int program(const std::vector<std::string>& ports, const Target& target, const JobContext& ctx,
+            std::ostream& out, std::ostream& err) {
+    const auto results = onEveryPort(ports, [&](const std::string& port) {
+        return ctx.options.paced ? pacedJob(port, &target, ctx) : programJob(port, target, ctx);
+    });
+    return report(results, ctx.options, false, out, err);
+}
+
+// The pairing page's targets: each side bonded to the other's address, both discoverable, the
+// slave with the master's PIN code, the master connecting by itself.
+std::vector<PortResult> pair(const std::string& master, const std::string& slave,
+                             const JobContext& ctx) {
+    const auto read =
+        onEveryPort({master, slave}, [&](const std::string& port) { return readJob(port, ctx); });
+    if (!read[0].settings || !read[1].settings) {
+        return read;
+    }
+    std::vector<Target> targets(2);
+    for (size_t i = 0; i < 2; ++i) {
+        const ModemSettings& other = *read[1 - i].settings;
+        setValue(targets[i], Key::Bond, toUtf8(other.address));
+        setValue(targets[i], Key::Discoverable, "on");
+        setValue(targets[i], Key::Role, i == 0 ? "master" : "slave");
+    }
+    setValue(targets[0], Key::AutoConnect, "on");
+    setValue(targets[1], Key::Pin, toUtf8(read[0].settings->pinCode));
+    const std::vector<std::string> ports{master, slave};
+    std::vector<PortResult> results(2);
+    std::thread masterSide([&] { results[0] = programJob(master, targets[0], ctx); });
+    results[1] = programJob(slave, targets[1], ctx);
+    masterSide.join();
+    return results;
+}
+
+int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
+    const JobContext ctx{o, traceSink(o.trace), &gInterrupted};
+    const std::string& c = o.command;
+    if (c == "ports") {
+        return portsCommand(o, ctx, out, err);
+    }
+    if (c == "read") {
+        const auto results = onEveryPort(o.args, [&](const std::string& port) {
+            return o.paced ? pacedJob(port, nullptr, ctx) : readJob(port, ctx);
+        });
+        return report(results, o, true, out, err);
+    }
+    if (c == "write") {
+        auto profile = readProfile(o.profile);
+        if (auto* e = std::get_if<ProfileError>(&profile)) {
+            return usageError(e->text + "; nothing was sent", err);
+        }
+        return program(o.args, std::get<Target>(profile), ctx, out, err);
+    }
+    if (c == "set") {
+        std::vector<std::string> ports;
+        auto target = settingsFromArgs(o, ports);
+        if (auto* e = std::get_if<std::string>(&target)) {
+            return usageError(*e, err);
+        }
+        return program(ports, std::get<Target>(target), ctx, out, err);
+    }
+    if (c == "reset") {
+        return program(o.args, factoryTarget(), ctx, out, err);
+    }
+    if (c == "send") {
+        const std::vector<std::string> lines(o.args.begin() + 1, o.args.end());
+        return report({sendJob(o.args[0], lines, ctx)}, o, false, out, err);
+    }
+    if (c == "find") {
+        const auto results =
+            onEveryPort(o.args, [&](const std::string& port) { return findJob(port, ctx); });
+        return report(results, o, false, out, err);
+    }
+    if (c == "search") {
+        return report({searchJob(o.args[0], ctx)}, o, false, out, err);
+    }
+    if (c == "connect") {
+        return report({connectJob(o.args[0], o.args[1], ctx)}, o, false, out, err);
+    }
+    if (c == "pair") {
+        return report(pair(o.args[0], o.args[1], ctx), o, false, out, err);
+    }
+    if (c == "term") {
+        return runTerminal(o.args[0], ctx, std::cin, out, err);
+    }
+    return usageError(c + ": not available in this build", err);
+}
+
+} // namespace
+
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedCli parsed = parseCli(args);
+    if (!parsed.options) {
+        return usageError(parsed.error, err);
+    }
+    const CliOptions& o = *parsed.options;
+    if (o.help) {
+        out << usageText();
+        return exitcode::kDone;
+    }
+    if (o.version) {
+        out << versionText();
+        return exitcode::kDone;
+    }
+    catchSignals();
+    return dispatch(o, out, err);
+}

@@ -1,0 +1,59 @@
+#include "cli/serial_line.h"
+
+#include "platform/device_map.h"
+
+std::string resolvePort(const std::string& port) {
+    if (!port.empty() && port.front() == '/') {
+        return port;
+    }
+    return device_map::devicePath(port).value_or("");
+}
+
+std::string SerialLine::open(const std::string& port, const LineSettings& settings) {
+    port_ = port;
+    path_ = resolvePort(port);
+    if (path_.empty()) {
+        return port + ": no such port; `vantorell-cli ports` lists the COM names";
+    }
+    if (const int error = device_.open(path_); error != 0) {
+        return port + " (" + path_ + "): cannot be opened: " + describeOpenError(error);
+    }
+    return reconfigure(settings);
+}
+
+std::string SerialLine::reconfigure(const LineSettings& settings) {
+    settings_ = settings;
+    if (const int error = device_.configure(settings); error != 0) {
+        device_.close();
+        return port_ + " (" + path_ + "): cannot take " + std::to_string(settings.baudRate) +
+               " bit/s: " + describeOpenError(error);
+    }
+    return {};
+}
+
+int SerialLine::write(const uint8_t* data, uint32_t count) {
+    if (!device_.isOpen()) {
+        return 0;
+    }
+    constexpr int kWriteLimitMs = 1000;
+    device_.write(data, count, kWriteLimitMs);
+    return 1;
+}
+
+long SerialLine::read(uint8_t* buffer, size_t size, int timeoutMs) {
+    if (!device_.isOpen()) {
+        return -1;
+    }
+    switch (device_.waitForInputFor(timeoutMs)) {
+    case SerialDevice::Wait::Woken: return 0;
+    case SerialDevice::Wait::HungUp: return -1;
+    case SerialDevice::Wait::Input: break;
+    }
+    const long n = device_.read(buffer, size);
+    return n;
+}
+
+void SerialLine::settle() {
+    device_.drainOutput();
+    device_.purge();
+}

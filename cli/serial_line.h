@@ -1,0 +1,38 @@
+#pragma once
+// One modem line for the command-line program: a serial device opened by COM name or path,
+// the byte pipe the engine writes to, and bounded reads for a poll loop.
+
+#include "platform/serial_device.h"
+#include "protocol/byte_pipe.h"
+
+#include <string>
+
+class SerialLine : public BytePipe {
+public:
+    // Resolves "COM7" (or a device path) and opens it; an error text naming the port and
+    // saying what to do, or empty.
+    std::string open(const std::string& port, const LineSettings& settings);
+    // Applies other line settings to the open device; an error text or empty.
+    std::string reconfigure(const LineSettings& settings);
+    void close() { device_.close(); }
+    const std::string& port() const { return port_; }
+    const std::string& device() const { return path_; }
+    const LineSettings& settings() const { return settings_; }
+
+    int write(const uint8_t* data, uint32_t count) override;
+    // Waits up to timeoutMs for bytes; the count read, 0 when none came, -1 when the line went.
+    long read(uint8_t* buffer, size_t size, int timeoutMs);
+    // Waits until what was written has left, then drops what waits to be read.
+    void settle();
+    void drainOutput() { device_.drainOutput(); }
+
+private:
+    SerialDevice device_;
+    std::string port_;
+    std::string path_;
+    LineSettings settings_;
+};
+
+// The device for a port argument: a COM name through the ports folder and the machine's
+// serial devices, or a path as given.
+std::string resolvePort(const std::string& port);

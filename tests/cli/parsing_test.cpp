@@ -1,0 +1,172 @@
+// Arguments, KEY=VALUE settings and profiles: what is accepted, and what is refused with which
+// words.
+
+#include "cli/options.h"
+#include "cli/profile_input.h"
+#include "cli/settings_keys.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <variant>
+
+namespace {
+
+struct ArgCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error; // nullptr: accepted
+};
+
+class Arguments : public testing::TestWithParam<ArgCase> {};
+
+TEST_P(Arguments, AreAcceptedOrRefusedWithAReason) {
+    const ArgCase& c = GetParam();
+    const ParsedCli parsed = parseCli(c.args);
+    if (c.error == nullptr) {
+        EXPECT_TRUE(parsed.options) << parsed.error;
+    } else {
+        ASSERT_FALSE(parsed.options);
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Arguments,
+    testing::Values(
+        ArgCase{"Help", {"--help"}, nullptr}, ArgCase{"Version", {"--version"}, nullptr},
+        ArgCase{"Nothing", {}, "no command"},
+        ArgCase{"UnknownCommand", {"frobnicate", "COM1"}, "unknown command"},
+        ArgCase{"ReadNeedsAPort", {"read"}, "too few"},
+        ArgCase{"OptionsAnywhere", {"read", "--json", "COM7", "COM8", "--timeout=0.5"}, nullptr},
+        ArgCase{"WriteNeedsAProfile", {"write", "COM7"}, "--profile"},
+        ArgCase{"BaudOutsideTheList", {"read", "COM7", "--baud", "14400"}, "not one of"},
+        ArgCase{"ParityWord", {"read", "COM7", "--parity", "mark"}, "none, odd or even"},
+        ArgCase{"StopBits", {"read", "COM7", "--stop-bits", "3"}, "1 or 2"},
+        ArgCase{"TimeoutNotANumber", {"read", "COM7", "--timeout", "soon"}, "seconds"},
+        ArgCase{"FlagWithValue", {"read", "COM7", "--json=yes"}, "takes no value"},
+        ArgCase{"MissingValue", {"read", "COM7", "--baud"}, "needs a value"},
+        ArgCase{"UnknownOption", {"read", "COM7", "--fast"}, "unknown option"},
+        ArgCase{"SetNeedsTwo", {"set", "COM7"}, "too few"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(Arguments, KeepValuesInTheModemsNumbering) {
+    const auto parsed = parseCli({"find", "COM7", "--baud", "9600", "--stop-bits", "2", "--parity",
+                                  "even", "--timeout", "1.5", "--fix"});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->baud, 9600u);
+    EXPECT_EQ(parsed.options->stopBits, 1);
+    EXPECT_EQ(parsed.options->parity, 2);
+    EXPECT_EQ(parsed.options->timeoutMs, 1500);
+    EXPECT_TRUE(parsed.options->fix);
+}
+
+struct ValueCase {
+    const char* name;
+    const char* key;
+    const char* value;
+    bool accepted;
+};
+
+class SettingValues : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(SettingValues, AreCheckedBeforeAnythingIsSent) {
+    const ValueCase& c = GetParam();
+    Target target;
+    const auto key = keyOf(c.key);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(!setValue(target, *key, c.value).has_value(), c.accepted);
+    EXPECT_EQ(target.has(*key), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingValues,
+    testing::Values(
+        ValueCase{"Name", "name", "Kitchen", true},
+        ValueCase{"NameWithComma", "name", "a,b", false},
+        ValueCase{"NameTooLong", "name", "12345678901234567890123456789012", false},
+        ValueCase{"EmptyPin", "pin", "", false}, ValueCase{"PinTooLong", "pin", "123456789", false},
+        ValueCase{"BondWithDashes", "bond", "0012-34-56789a", true},
+        ValueCase{"BondShort", "bond", "0012345678", false},
+        ValueCase{"BondNotHex", "bond", "00123456789G", false},
+        ValueCase{"Role", "role", "master", true}, ValueCase{"RoleNumber", "role", "0", false},
+        ValueCase{"Baud", "baud", "9600", true}, ValueCase{"BaudOff", "baud", "9601", false},
+        ValueCase{"Switch", "echo", "off", true}, ValueCase{"SwitchWord", "echo", "maybe", false}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(SettingValues, CompareAsTheModemMeansThem) {
+    Target target;
+    ASSERT_FALSE(setValue(target, Key::Bond, "0012-34-56789a"));
+    ASSERT_FALSE(setValue(target, Key::Sleep, "on"));
+    ModemSettings read;
+    read.bondAddress = L"0012-34-56789A";
+    read.atG = 6; // what the listing shows for "ATG=60"
+    const ModemSettings wanted = wantedFrom(read, target);
+    EXPECT_EQ(wanted, read); // nothing to send
+    ASSERT_FALSE(setValue(target, Key::ResultCodes, "on"));
+    read.atQ = 1;
+    EXPECT_EQ(wantedFrom(read, target).atQ, 0);
+}
+
+// Profiles ------------------------------------------------------------------------------------
+
+struct ProfileCase {
+    const char* name;
+    const char* text;
+    const char* error;          // nullptr: accepted
+    std::vector<Key> keys = {}; // the keys wanted, when accepted
+};
+
+class Profiles : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(Profiles, HoldOnlyTheirKeysAndNameWhatIsWrong) {
+    const ProfileCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.str() + "/p.vtl";
+    std::ofstream(path) << c.text;
+    const auto read = readProfile(path);
+    if (c.error == nullptr) {
+        ASSERT_TRUE(std::holds_alternative<Target>(read)) << std::get<ProfileError>(read).text;
+        EXPECT_EQ(std::get<Target>(read).keys, c.keys);
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<ProfileError>(read));
+    const std::string& text = std::get<ProfileError>(read).text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(c.error), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Profiles,
+    testing::Values(
+        ProfileCase{"Empty", "", nullptr, {}},
+        ProfileCase{"NameAndRole",
+                    "[INFORMATION]\r\nDEVICE NAME=Bench\r\n[MODEM SETTING]\r\nATR=0\r\n",
+                    nullptr,
+                    {Key::Name, Key::Role}},
+        ProfileCase{"AddressIsNeverWritten",
+                    "[INFORMATION]\nDEVICE ADDRESS=0012-34-56789A\nDEVICE PIN CODE=0000\n",
+                    nullptr,
+                    {Key::Pin}},
+        ProfileCase{"BaudBySpeedCode", "[PORT]\nBAUD RATE CHR=49\n", nullptr, {Key::Baud}},
+        ProfileCase{"BaudsAgree", "[PORT]\nBAUD RATE=3\nBAUD RATE CHR=49\n", nullptr, {Key::Baud}},
+        ProfileCase{"BaudsDisagree", "[PORT]\nBAUD RATE=3\nBAUD RATE CHR=53\n",
+                    "[PORT] BAUD RATE CHR=53"},
+        ProfileCase{"BaudIndexOff", "[PORT]\nBAUD RATE=11\n", "[PORT] BAUD RATE=11"},
+        ProfileCase{"NameWithComma", "[INFORMATION]\nDEVICE NAME=a,b\n",
+                    "[INFORMATION] DEVICE NAME=a,b"},
+        ProfileCase{"BondNotAnAddress", "[INFORMATION]\nDEVICE REMOTE BOND ADDRESS=nobody\n",
+                    "DEVICE REMOTE BOND ADDRESS=nobody"},
+        ProfileCase{"SwitchOutOfRange", "[MODEM SETTING]\nATE=2\n", "[MODEM SETTING] ATE=2"},
+        ProfileCase{"SwitchNotANumber", "[MODEM SETTING]\nATQ=on\n", "ATQ=on"},
+        ProfileCase{"ParityOutOfRange", "[PORT]\nPARITY=3\n", "PARITY=3"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(Profiles, AMissingFileIsAnError) {
+    const auto read = readProfile("/nonexistent/bench.vtl");
+    ASSERT_TRUE(std::holds_alternative<ProfileError>(read));
+    EXPECT_NE(std::get<ProfileError>(read).text.find("/nonexistent/bench.vtl"), std::string::npos);
+}
+
+} // namespace
