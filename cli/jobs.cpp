@@ -329,6 +329,17 @@ PortResult connectJob(const std::string& port, const std::string& address, const
     if (!s.open() || !readSettings(s, read)) {
         return result;
     }
+    // The connect walk waits for the modem's "OK" to its auto-connect: a quiet modem that
+    // echoes would keep that wait going for ever. A search leaves result codes on; without
+    // one they are switched on here.
+    if (isQuiet(read)) {
+        s.talk().send("ATQ0");
+        if (!s.talk().confirm()) {
+            s.fail(exitcode::kNoModem, port + ": the modem did not answer after \"ATQ0\"");
+            return result;
+        }
+        read.atQ = byteOf(ResultCodes::Sent);
+    }
     LinkDriver driver(s.line(), ctx.trace, ctx.interrupted);
     ModemLink& link = driver.link();
     link.read() = read;

@@ -173,6 +173,15 @@ TEST_F(CliLive, SearchFindsTheOtherModemAndPairBondsEachToTheOther) {
     EXPECT_TRUE(has(results[1], R"("failed":[])")) << results[1];
 }
 
+// A factory modem echoes and sends no result codes: the connect's wait for "OK" must not
+// depend on a search having switched them on first.
+TEST_F(CliLive, ConnectWithoutASearchEndsOnAQuietModem) {
+    start({"--port", "COM81", "--strangers", "0"});
+    const Outcome connect = cli({"connect", "COM81", "00126F0000C1", "--json"});
+    EXPECT_EQ(connect.code, 0) << connect.err;
+    EXPECT_TRUE(has(connect.out, R"("failed":[])")) << connect.out;
+}
+
 } // namespace
 
 namespace {
