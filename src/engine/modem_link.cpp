@@ -40,6 +40,7 @@ void ModemLink::start(const Walk& walk) {
     walk_ = &walk;
     steps_.resetWalk();
     reopen_ = Reopen::None;
+    retries_ = 0; // each read-back has its own retry, as each Port Open always had
     steps_.step = walk.steps.empty() ? 0 : walk.steps.front().number;
     if (walk.mode >= 0) {
         steps_.sequenceMode = static_cast<uint8_t>(walk.mode);

@@ -153,3 +153,25 @@ TEST(Walks, RefusedValueShowsInTheReadBack) {
 }
 
 } // namespace
+
+namespace {
+
+// A listing lost once is asked for again; that one retry is there on every read-back, however
+// the last one went.
+TEST(Walks, EveryReadBackGetsItsOwnRetry) {
+    Bench bench;
+    Line line(modemAt("0012-6F-A1B2C3"), bench.clock);
+    for (int round = 0; round < 2; ++round) {
+        line.port.clearWrites();
+        line.recorder.events.clear();
+        line.modem.faults().truncateListingAfter = 5;
+        line.link.start(walks::kReadBack);
+        ASSERT_TRUE(bench.runUntil({&line}, [&] { return line.commands().size() == 3; }));
+        line.modem.faults().truncateListingAfter = 0;
+        ASSERT_TRUE(bench.runToIdle(line));
+        EXPECT_EQ(line.commands(), (Strings{"AT", "ATI1", "AT", "ATI1", "ATB?"})) << round;
+        EXPECT_TRUE(line.recorder.saw(WalkId::ReadBack, StepId::AddressWait, Outcome::Done));
+    }
+}
+
+} // namespace
