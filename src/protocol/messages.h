@@ -44,4 +44,12 @@ inline constexpr const char* kCommandTooLong = "Command too long: at most 31 byt
 inline constexpr const char* kSettingsFileNotWritten = "The settings file could not be written.";
 inline constexpr const char* kSettingsFileNotRead = "The settings file could not be read.";
 
+// Our own: the device behind an open port went away (%1 the port, or %1 the side and %2 the
+// port); the port was closed. A walk that was running says where it stopped (%1 the walk, %2
+// the step's name, %3 its number).
+inline constexpr const char* kLineLost = "The modem on %1 was disconnected. The port was closed.";
+inline constexpr const char* kSideLineLost =
+    "The %1 modem on %2 was disconnected. The port was closed.";
+inline constexpr const char* kLostAtStep = "The %1 stopped at step %2 (%3).";
+
 } // namespace msg

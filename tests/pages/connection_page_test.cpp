@@ -494,6 +494,28 @@ TEST_F(ConnectionPage, LeavingTheTabWhileSearchingClosesThePort) {
     EXPECT_TRUE(port->writes().empty());
 }
 
+TEST_F(ConnectionPage, AModemUnpluggedWhileSearchingClosesThePortAndSaysWhere) {
+    makePage(kQuietMaster);
+    openAndReadBack();
+    search();
+    ASSERT_TRUE(runUntil([&] { return page->resultCount() == 1; }));
+    port->unplug();
+    run(1);
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(page->portOpened());
+    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(buttons(), kIdle);
+    EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenAvailable);
+    EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());
+    EXPECT_EQ(messages(),
+              (std::vector<QString>{"The modem on COM5 was disconnected. The port was closed.\n"
+                                    "The search stopped at step InquiryWait (16)."}));
+    port->clearWrites();
+    run(7000);
+    EXPECT_TRUE(port->writes().empty());
+    EXPECT_TRUE(messages().empty());
+}
+
 // Connect ------------------------------------------------------------------------------------
 
 TEST_F(ConnectionPage, ConnectWritesTheAddressAndLetsTheModemConnect) {

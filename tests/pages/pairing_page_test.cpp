@@ -606,6 +606,58 @@ TEST_F(PairingPageTest, PairingIsUsableAgainOnlyAfterANewAddressRead) {
     EXPECT_TRUE(pairing()->isEnabled());
 }
 
+// A side's modem unplugged: that side closes and says so; the other side keeps its port.
+struct UnplugCase {
+    std::string name;
+    bool master;
+    bool duringReadBack;
+    std::string message;
+    friend void PrintTo(const UnplugCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class UnplugTest : public PairingPageTest, public testing::WithParamInterface<UnplugCase> {};
+
+TEST_P(UnplugTest, ClosesThatSideOnlyAndNamesItsPort) {
+    const UnplugCase& row = GetParam();
+    build();
+    PairingSide& lost = row.master ? master() : slave();
+    PairingSide& other = row.master ? slave() : master();
+    LossyPort& lostPort = row.master ? *masterPort_ : *slavePort_;
+    openAndRead(other);
+    if (row.duringReadBack) {
+        pressPortOpen(lost);
+        ASSERT_TRUE(tickUntil([&] { return lostPort.sent.size() == 2; })); // "ATI1" sent
+    } else {
+        openAndRead(lost);
+    }
+    messages();
+    lostPort.unplug();
+    tick();
+    EXPECT_FALSE(lost.portOpened());
+    EXPECT_FALSE(lostPort.isOpen());
+    EXPECT_EQ(lost.steps.step, 0);
+    EXPECT_EQ(lost.group->openButton()->look(), kPortOpenAvailable);
+    EXPECT_TRUE(lost.group->portCombo()->isEnabled());
+    EXPECT_FALSE(lost.nameEdit->isEnabled());
+    EXPECT_TRUE(other.portOpened());
+    EXPECT_TRUE(other.readBackDone);
+    EXPECT_FALSE(pairing()->isEnabled());
+    EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+    const size_t written = lostPort.sent.size();
+    tick(500);
+    EXPECT_EQ(lostPort.sent.size(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, UnplugTest,
+    testing::Values(UnplugCase{"MasterReadingBack", true, true,
+                               "The Master role modem on COM3 was disconnected. The port was "
+                               "closed.\nThe read-back stopped at step ListingWait (4)."},
+                    UnplugCase{"SlaveConnected", false, false,
+                               "The Slave role modem on COM4 was disconnected. The port was "
+                               "closed."}),
+    RowName());
+
 struct CloseCase {
     std::string name;
     bool closeMaster;

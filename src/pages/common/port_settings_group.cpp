@@ -149,6 +149,10 @@ void PortSettingsGroup::togglePortOpen() {
     openButton_->setEnabled(true);
 }
 
+bool PortSettingsGroup::openedPortListed() const {
+    return portCombo_->findText(openedPort_, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+}
+
 void PortSettingsGroup::computeLineParameters() {
     // A value outside its range keeps the parameter computed at the previous open.
     if (wanted_.atK <= 1) {
@@ -197,6 +201,7 @@ void PortSettingsGroup::openPort() {
     }
     if (error.ok()) {
         portOpened = true;
+        openedPort_ = QString::fromStdWString(wanted_.portName);
         port_.setOwner(&listener_);
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);

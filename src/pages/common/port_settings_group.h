@@ -77,6 +77,11 @@ public:
 
     void togglePortOpen();
 
+    // The name of the port while it is open, as it was chosen at open.
+    const QString& openedPort() const { return openedPort_; }
+    // False when the open port is missing from the refilled port list: its device went away.
+    bool openedPortListed() const;
+
     uint8_t portIndex = 0;
     bool portOpened = false;
     uint32_t baudRate = 0;
@@ -109,4 +114,5 @@ private:
     QRadioButton* stopOne_;
     QRadioButton* stopTwo_;
     BitmapButton* openButton_;
+    QString openedPort_;
 };

@@ -10,6 +10,8 @@
 
 #include "app/dialogs.h"
 #include "engine/codes.h"
+#include "pages/common/lost_line.h"
+#include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
 
@@ -38,7 +40,23 @@ void CDeviceConnectDlg::portDataArrived() {
     link_.dataArrived();
 }
 
+void CDeviceConnectDlg::portLineLost(ModemPort& /*port*/) {
+    endLostLine();
+}
+
+void CDeviceConnectDlg::endLostLine() {
+    if (!portOpened()) {
+        return;
+    }
+    const QString text = ::endLostLine(link_, group_->openedPort());
+    closeAndReset();
+    dialogs::postMessage(text, this);
+}
+
 void CDeviceConnectDlg::stepEnded(const StepEvent& event) {
+    if (event.outcome == Outcome::LineLost) {
+        return; // endLostLine() closes the port and says where the walk stopped
+    }
     const bool done = event.outcome == Outcome::Done;
     switch (event.step) {
     case StepId::ListingWait:

@@ -123,6 +123,9 @@ void CDeviceConnectDlg::connectHandlers() {
 
 void CDeviceConnectDlg::refreshPortList() {
     ::refreshPortList(group_->portCombo());
+    if (portOpened() && !group_->openedPortListed()) {
+        endLostLine();
+    }
 }
 
 bool CDeviceConnectDlg::portOpened() const {

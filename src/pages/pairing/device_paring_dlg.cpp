@@ -118,6 +118,11 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
 
 void CDeviceParingDlg::refreshPortLists() {
     ::refreshPortLists(master_.group->portCombo(), slave_.group->portCombo());
+    for (PairingSide* side : {&master_, &slave_}) {
+        if (side->portOpened() && !side->group->openedPortListed()) {
+            endLostLine(*side);
+        }
+    }
 }
 
 void CDeviceParingDlg::closePorts() {

@@ -43,6 +43,8 @@ public:
     void tickMaster();
     void tickSlave();
     void portDataArrived() override;
+    // The line behind one side's open port went away: that side closes and the user is told.
+    void portLineLost(ModemPort& port) override;
     // Tests drive the ticks themselves: the timers stop and stay stopped.
     void stopSequenceTimers();
 
@@ -77,6 +79,7 @@ private:
     void listingArrived(PairingSide& side);
     void addressArrived(PairingSide& side);
     void programmingDone(PairingSide& side);
+    void endLostLine(PairingSide& side);
 
     // pairing_check.cpp
     void checkAsked(PairingSide& side);

@@ -8,6 +8,7 @@
 #include "app/dialogs.h"
 #include "app/edit_text.h"
 #include "engine/codes.h"
+#include "pages/common/lost_line.h"
 #include "protocol/messages.h"
 
 #include <QComboBox>
@@ -28,11 +29,32 @@ void CDeviceParingDlg::portDataArrived() {
     }
 }
 
+void CDeviceParingDlg::portLineLost(ModemPort& port) {
+    for (PairingSide* side : {&master_, &slave_}) {
+        if (side->port.get() == &port) {
+            endLostLine(*side);
+        }
+    }
+}
+
+void CDeviceParingDlg::endLostLine(PairingSide& side) {
+    if (!side.portOpened()) {
+        return;
+    }
+    const QString text = ::endLostLine(side.link, side.group->openedPort(),
+                                       side.isMaster() ? tr("Master role") : tr("Slave role"));
+    closeSide(side);
+    dialogs::postMessage(text, this);
+}
+
 void CDeviceParingDlg::tickSide(PairingSide& side) {
     side.link.tick();
 }
 
 void CDeviceParingDlg::sideStepEnded(PairingSide& side, const StepEvent& event) {
+    if (event.outcome == Outcome::LineLost) {
+        return; // endLostLine() closes the side and says where the walk stopped
+    }
     const bool done = event.outcome == Outcome::Done;
     switch (event.step) {
     case StepId::ListingWait:

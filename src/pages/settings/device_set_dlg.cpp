@@ -176,6 +176,9 @@ void CDeviceSetDlg::connectHandlers() {
 
 void CDeviceSetDlg::refreshPortList() {
     ::refreshPortList(group_->portCombo());
+    if (portOpened() && !group_->openedPortListed()) {
+        endLostLine();
+    }
 }
 
 bool CDeviceSetDlg::portOpened() const {

@@ -50,6 +50,8 @@ public:
     // Sequence timer tick (every 10 ms) and the port's data notification.
     void tick();
     void portDataArrived() override;
+    // The line behind the open port went away: the port closes and the user is told.
+    void portLineLost(ModemPort& port) override;
     // Tests drive tick() themselves: the timer stops and stays stopped.
     void stopSequenceTimer();
 
@@ -95,6 +97,7 @@ private:
     void terminalLineArrived(std::string_view line) override;
     void listingArrived(WalkId walk);
     void endWithReopenMessage();
+    void endLostLine();
 
     std::unique_ptr<ModemPort> port_;
     std::unique_ptr<ModemProbe> probe_;

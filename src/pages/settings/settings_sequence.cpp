@@ -6,6 +6,7 @@
 
 #include "app/bitmap_button.h"
 #include "app/dialogs.h"
+#include "pages/common/lost_line.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
@@ -37,7 +38,23 @@ void CDeviceSetDlg::portDataArrived() {
     link_.dataArrived();
 }
 
+void CDeviceSetDlg::portLineLost(ModemPort& /*port*/) {
+    endLostLine();
+}
+
+void CDeviceSetDlg::endLostLine() {
+    if (!portOpened()) {
+        return;
+    }
+    const QString text = ::endLostLine(link_, group_->openedPort());
+    closeAndReset();
+    dialogs::postMessage(text, this);
+}
+
 void CDeviceSetDlg::stepEnded(const StepEvent& event) {
+    if (event.outcome == Outcome::LineLost) {
+        return; // endLostLine() closes the port and says where the walk stopped
+    }
     switch (event.step) {
     case StepId::ListingWait:
         if (event.outcome == Outcome::Done) {
