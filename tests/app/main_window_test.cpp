@@ -1,6 +1,8 @@
 #include "tests/app/shell_fixture.h"
 
 #include "app/about_dlg.h"
+#include "app/bitmap_button.h"
+#include "pages/common/port_settings_group.h"
 #include "platform/device_watch.h"
 
 #include <QAction>
@@ -125,6 +127,25 @@ TEST_F(ShellTest, DeviceArrivalAndRemovalRefillEveryListInPageOrder) {
     for (QComboBox* list : lists) {
         EXPECT_EQ(ourPorts(list), (QStringList{"COM207", "COM212"}));
     }
+}
+
+// Devices coming and going move the chosen port within the sorted list; the next show and
+// Port Open still take the port the user chose.
+TEST_F(ShellTest, AHotPlugKeepsTheChosenPortByName) {
+    showWindow();
+    QComboBox* ports = combo(window_->settingsPage(), "portCombo");
+    const int chosen = ports->findText("COM212");
+    ports->setCurrentIndex(chosen);
+    emit ports->activated(chosen);
+
+    runtime_.link("COM205", "/dev/full"); // sorts in before the choice
+    emit window_->findChild<DeviceWatch*>()->deviceChange(DeviceWatch::kDeviceArrival);
+    window_->tabControl()->setCurrentSelection(CVantorellDlg::kPairingTab);
+    window_->tabControl()->setCurrentSelection(CVantorellDlg::kSettingsTab);
+    EXPECT_EQ(ports->currentText(), "COM212");
+    window_->settingsPage()->findChild<BitmapButton*>("portOpenButton")->click();
+    EXPECT_TRUE(settingsPort_.isOpen());
+    EXPECT_EQ(settingsPort_.portNumber, 212);
 }
 
 // The whole road: a name registered in the ports folder reaches every list through the watch,

@@ -1,9 +1,11 @@
 #include "app/bitmap_button.h"
 #include "app/dialogs.h"
+#include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "res/control_tables.h"
 #include "support/fake_port.h"
+#include "tests/support/runtime_dir.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -205,6 +207,36 @@ TEST_F(PortGroup, NothingHappensWithoutAPortChoice) {
     group.portCombo()->setCurrentIndex(-1);
     group.togglePortOpen();
     EXPECT_TRUE(probe.calls.empty());
+}
+
+// Devices coming and going move the chosen port within the sorted list; the next show (a tab
+// change) must still pick it, not whatever now sits at its old place.
+TEST_F(PortGroup, ARefillKeepsTheChoiceByNameUntilThePortIsGone) {
+    ScopedRuntimeDir runtime;
+    runtime.link("COM205", "/dev/null");
+    runtime.link("COM209", "/dev/zero");
+    const auto refill = [&] {
+        refreshPortList(group.portCombo());
+        group.portsRefilled();
+    };
+    refill();
+    const int chosen = group.portCombo()->findText("COM209");
+    group.portCombo()->setCurrentIndex(chosen);
+    emit group.portCombo()->activated(chosen);
+
+    runtime.link("COM201", "/dev/full"); // sorts in before the choice
+    refill();
+    group.showValues(1);
+    EXPECT_EQ(group.portCombo()->currentText(), "COM209");
+    group.togglePortOpen();
+    ASSERT_EQ(probe.calls.size(), 1U);
+    EXPECT_EQ(probe.calls[0].portName, "COM209");
+    group.togglePortOpen(); // closes
+
+    runtime.unlink("COM209");
+    refill();
+    group.showValues(1);
+    EXPECT_EQ(group.portCombo()->currentIndex(), 0) << "gone: the first port";
 }
 
 TEST(PortNumber, TakesTheDigitsAfterCom) {

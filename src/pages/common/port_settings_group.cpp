@@ -149,6 +149,10 @@ void PortSettingsGroup::togglePortOpen() {
     openButton_->setEnabled(true);
 }
 
+void PortSettingsGroup::portsRefilled() {
+    portIndex = static_cast<uint8_t>(std::max(portCombo_->currentIndex(), 0));
+}
+
 bool PortSettingsGroup::openedPortListed() const {
     return portCombo_->findText(openedPort_, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
 }

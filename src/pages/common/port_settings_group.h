@@ -76,6 +76,9 @@ public:
     void setSettingsEnabled(bool enabled);
 
     void togglePortOpen();
+    // After a refill of the port list (devices came or went): the remembered choice follows its
+    // port to wherever the port now sits; only when that port is gone does the first one apply.
+    void portsRefilled();
 
     // The name of the port while it is open, as it was chosen at open.
     const QString& openedPort() const { return openedPort_; }

@@ -123,6 +123,7 @@ void CDeviceConnectDlg::connectHandlers() {
 
 void CDeviceConnectDlg::refreshPortList() {
     ::refreshPortList(group_->portCombo());
+    group_->portsRefilled();
     if (portOpened() && !group_->openedPortListed()) {
         endLostLine();
     }

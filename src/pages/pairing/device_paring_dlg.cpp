@@ -119,6 +119,7 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
 void CDeviceParingDlg::refreshPortLists() {
     ::refreshPortLists(master_.group->portCombo(), slave_.group->portCombo());
     for (PairingSide* side : {&master_, &slave_}) {
+        side->group->portsRefilled();
         if (side->portOpened() && !side->group->openedPortListed()) {
             endLostLine(*side);
         }

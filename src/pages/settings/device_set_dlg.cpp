@@ -176,6 +176,7 @@ void CDeviceSetDlg::connectHandlers() {
 
 void CDeviceSetDlg::refreshPortList() {
     ::refreshPortList(group_->portCombo());
+    group_->portsRefilled();
     if (portOpened() && !group_->openedPortListed()) {
         endLostLine();
     }
