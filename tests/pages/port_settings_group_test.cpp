@@ -8,6 +8,7 @@
 #include "tests/support/runtime_dir.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ struct ScriptedProbe : ModemProbe {
     ProbeResult probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
                       uint8_t stopBits, uint8_t parity) override {
         calls.push_back({portName, baudRate, byteSize, stopBits, parity});
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waitCursorShown = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
         return ProbeResult(result, error);
     }
     struct Call {
@@ -28,6 +31,7 @@ struct ScriptedProbe : ModemProbe {
     std::vector<Call> calls;
     int result = 0;
     PortError error;
+    bool waitCursorShown = false;
 };
 
 struct NullListener : PortListener {
@@ -103,6 +107,8 @@ TEST_F(PortGroup, OpenProbesThenOpensAndCopiesWantedIntoRead) {
     EXPECT_EQ(probe.calls[0].baudRate, 115200u);
     EXPECT_EQ(probe.calls[0].stopBits, 2);
     EXPECT_EQ(probe.calls[0].parity, 2);
+    EXPECT_TRUE(probe.waitCursorShown) << "the probe blocks the window for up to two seconds";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(port.portNumber, 12);
     EXPECT_EQ(port.stopBits, 2);
     EXPECT_TRUE(port.isOpen());

@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 
 namespace {
@@ -33,6 +34,15 @@ void pairUp(QWidget* page, QRadioButton* first, QRadioButton* second) {
     group->addButton(first);
     group->addButton(second);
 }
+
+// The probe blocks the window for up to about two seconds: the wait cursor shows why.
+class WaitCursorWhile {
+public:
+    WaitCursorWhile() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursorWhile() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursorWhile(const WaitCursorWhile&) = delete;
+    WaitCursorWhile& operator=(const WaitCursorWhile&) = delete;
+};
 
 // Checks the radio for 0 or for onValue; any other value leaves the pair as it is.
 void showPair(QRadioButton* zero, QRadioButton* on, uint8_t value, uint8_t onValue) {
@@ -172,8 +182,10 @@ void PortSettingsGroup::computeLineParameters() {
 
 bool PortSettingsGroup::probePort() {
     const std::string portName = toUtf8(wanted_.portName);
-    const ProbeResult probed =
-        probe_.probe(portName, baudRate, kDataBits, stopBitsCode, parityCode);
+    const ProbeResult probed = [&] {
+        const WaitCursorWhile busy;
+        return probe_.probe(portName, baudRate, kDataBits, stopBitsCode, parityCode);
+    }();
     const int result = probed.code;
     if (result == ModemProbe::kNotFound) {
         dialogs::showMessage(notFoundMessage, page_);
