@@ -148,6 +148,44 @@ TEST_F(ShellTest, AHotPlugKeepsTheChosenPortByName) {
     EXPECT_EQ(settingsPort_.portNumber, 212);
 }
 
+// Minimising hides and shows the pages as the window does, not as a tab change: an open port
+// and its page's look stay as they were.
+TEST_F(ShellTest, MinimiseAndRestoreLeaveTheShownPageAsItWas) {
+    showWindow();
+    const struct {
+        int tab;
+        QWidget* page;
+        const char* open;
+        const char* port;
+        const char* name;
+    } rows[] = {
+        {CVantorellDlg::kSettingsTab, window_->settingsPage(), "portOpenButton", "portCombo",
+         "settings"},
+        {CVantorellDlg::kPairingTab, window_->pairingPage(), "masterPortOpenButton",
+         "masterPortCombo", "pairing"},
+        {CVantorellDlg::kConnectionTab, window_->connectionPage(), "portOpenButton", "portCombo",
+         "connection"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window_->tabControl()->setCurrentSelection(row.tab);
+        auto* open = row.page->findChild<BitmapButton*>(row.open);
+        open->click();
+        ASSERT_EQ(open->look(), kPortOpenActive);
+        log_.clear();
+
+        window_->showMinimized();
+        QTest::qWait(20);
+        window_->showNormal();
+        QTest::qWait(20);
+        const std::string name = row.name;
+        EXPECT_THAT(log_, ::testing::IsSupersetOf({"hide " + name, "show " + name}))
+            << "the page saw the window go and come back";
+        EXPECT_EQ(open->look(), kPortOpenActive);
+        EXPECT_FALSE(combo(row.page, row.port)->isEnabled());
+    }
+}
+
 // The whole road: a name registered in the ports folder reaches every list through the watch,
 // whichever tab is shown.
 TEST_F(ShellTest, RegisteringAPortReachesEveryListThroughTheWatch) {

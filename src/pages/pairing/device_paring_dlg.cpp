@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTimerEvent>
 
 namespace {
@@ -192,14 +193,20 @@ void CDeviceParingDlg::presentIdleState() {
     update();
 }
 
+// Only a tab change clears the page; the window being minimised and restored (spontaneous
+// events) leaves it as it is.
 void CDeviceParingDlg::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceParingDlg::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceParingDlg::stopSequenceTimers() {

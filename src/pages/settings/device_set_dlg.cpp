@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTimerEvent>
 
 namespace {
@@ -292,14 +293,20 @@ void CDeviceSetDlg::hideNotice() {
     }
 }
 
+// Only a tab change clears the page; the window being minimised and restored (spontaneous
+// events) leaves it as it is.
 void CDeviceSetDlg::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceSetDlg::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceSetDlg::timerEvent(QTimerEvent* event) {
