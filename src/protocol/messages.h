@@ -51,5 +51,13 @@ inline constexpr const char* kLineLost = "The modem on %1 was disconnected. The 
 inline constexpr const char* kSideLineLost =
     "The %1 modem on %2 was disconnected. The port was closed.";
 inline constexpr const char* kLostAtStep = "The %1 stopped at step %2 (%3).";
+// Our own: a name or PIN the modem could not list back (%1 names the field); nothing was sent.
+inline constexpr const char* kCommaRefused =
+    "The %1 must not contain a comma: the modem could not report it back.";
+// Our own: a text that would break the command it is sent in (%1 names the field).
+inline constexpr const char* kControlRefused =
+    "The %1 must not contain line breaks or other control characters.";
+// Our own: a settings file whose values were refused; the page keeps its values.
+inline constexpr const char* kSettingsFileRefused = "The settings file was not loaded.";
 
 } // namespace msg

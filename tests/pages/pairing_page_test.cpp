@@ -547,17 +547,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
                     std::string(msg::kPairingFailed) + "\n" + msg::kMasterNotReadBack + "\n" +
                         msg::kSlaveNotReadBack},
-        // A carriage return would end the command early and make the rest a command of its own.
-        PairingCase{"NameWithACarriageReturnIsNotSent",
-                    factory,
-                    true,
-                    [](PairingPageTest&, CDeviceParingDlg& page, LossyPort&, LossyPort&) {
-                        page.slaveSide().nameEdit->setText("GARAGE\rATR0");
-                    },
-                    {"ATQ0", kSlaveBond, "ATQ1", "ATI1"},
-                    {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
-                    std::string(msg::kPairingFailed) + "\n" + msg::kSlaveNotTaken +
-                        msg::kSettingName},
         PairingCase{"LostSlaveBond",
                     factory,
                     true,
@@ -578,6 +567,49 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
                     std::string(msg::kPairingFailed) + "\n" + msg::kMasterNotTaken +
                         msg::kSettingRole}),
+    RowName());
+
+// A name the modem must not be sent is refused before anything is written, naming its side.
+struct RefusedName {
+    std::string name;
+    bool master;
+    std::string text;
+    std::string message;
+    friend void PrintTo(const RefusedName& row, std::ostream* out) { *out << row.name; }
+};
+
+class RefusedNameTest : public PairingPageTest, public testing::WithParamInterface<RefusedName> {};
+
+TEST_P(RefusedNameTest, StopsPairingBeforeItStarts) {
+    const RefusedName& row = GetParam();
+    build();
+    readBoth();
+    (row.master ? master() : slave()).nameEdit->setText(QString::fromStdString(row.text));
+    const size_t masterSent = masterPort_->sent.size();
+    const size_t slaveSent = slavePort_->sent.size();
+    pairing()->click();
+    EXPECT_FALSE(page_->busy());
+    EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+    tick(300);
+    EXPECT_EQ(masterPort_->sent.size(), masterSent);
+    EXPECT_EQ(slavePort_->sent.size(), slaveSent);
+    EXPECT_TRUE(pairing()->isEnabled()) << "to try again once corrected";
+    EXPECT_EQ(master().group->openButton()->look(), kPortOpenActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedNameTest,
+    testing::Values(RefusedName{"CommaInTheMasterName", true, "KIT,CHEN",
+                                "The Master role Device Name must not contain a comma: the "
+                                "modem could not report it back."},
+                    RefusedName{"CommaInTheSlaveName", false, "GAR,AGE",
+                                "The Slave role Device Name must not contain a comma: the "
+                                "modem could not report it back."},
+                    // A carriage return would end the command early and make the rest a
+                    // command of its own.
+                    RefusedName{"CarriageReturnInTheSlaveName", false, "GARAGE\rATR0",
+                                "The Slave role Device Name must not contain line breaks or "
+                                "other control characters."}),
     RowName());
 
 TEST_F(PairingPageTest, FactoryModemsEndBondedAndLinked) {

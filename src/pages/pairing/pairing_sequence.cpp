@@ -8,6 +8,7 @@
 #include "app/dialogs.h"
 #include "app/edit_text.h"
 #include "engine/codes.h"
+#include "pages/common/field_check.h"
 #include "pages/common/lost_line.h"
 #include "protocol/messages.h"
 
@@ -110,10 +111,18 @@ void CDeviceParingDlg::startPairing() {
     if (!pairingButton_->isEnabled() || busy_ || !fullyRead(master_) || !fullyRead(slave_)) {
         return;
     }
+    const std::wstring masterName = master_.nameEdit->text().toStdWString();
+    const std::wstring slaveName = slave_.nameEdit->text().toStdWString();
+    const QString refused = refusedField({{tr("Master role Device Name"), &masterName, true},
+                                          {tr("Slave role Device Name"), &slaveName, true}});
+    if (!refused.isEmpty()) {
+        dialogs::showMessage(refused, this);
+        return;
+    }
     ModemSettings& master = master_.wanted;
     ModemSettings& slave = slave_.wanted;
-    master.name = master_.nameEdit->text().toStdWString();
-    slave.name = slave_.nameEdit->text().toStdWString();
+    master.name = masterName;
+    slave.name = slaveName;
     if (master_.read.pinCode != slave_.read.pinCode) {
         slave.pinCode = master_.read.pinCode;
     }

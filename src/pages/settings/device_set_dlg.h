@@ -6,6 +6,7 @@
 // Settings dialog in settings_page_tools.cpp.
 
 #include "engine/modem_link.h"
+#include "pages/common/field_check.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
 #include "serial/serial_factory.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class BitmapButton;
 class CMessageDlg;
@@ -98,6 +100,8 @@ private:
     void listingArrived(WalkId walk);
     void endWithReopenMessage();
     void endLostLine();
+    // The page's texts as the fields that carry them, for refusing what may not be sent.
+    static std::vector<TextField> textFields(const ModemSettings& settings);
 
     std::unique_ptr<ModemPort> port_;
     std::unique_ptr<ModemProbe> probe_;
