@@ -28,6 +28,9 @@ inline constexpr const char* kSettingBondAddress = "bond address";
 inline constexpr const char* kSettingRole = "role";
 inline constexpr const char* kSettingName = "name";
 inline constexpr const char* kSettingPinCode = "PIN code";
+// Our own: a side closed before the pairing had handed over to the master side.
+inline constexpr const char* kPairingStopped =
+    "The pairing was stopped: the modems are left as far as it got.";
 inline constexpr const char* kConnectModem = "CONNECT MODEM ...!";
 inline constexpr const char* kCurrentIsSlave =
     "Current Modem is Slave, Change to master and AUTO Connect disable when search device !";

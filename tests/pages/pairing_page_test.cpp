@@ -720,13 +720,36 @@ TEST_P(ClosingDuringPairingTest, StopsThePairingAndClearsBusy) {
     const size_t written = otherPort.sent.size();
     tick(1500);
     EXPECT_EQ(otherPort.sent.size(), written) << "nothing more is written";
-    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(messages(), std::vector<std::string>{msg::kPairingStopped});
     EXPECT_FALSE(pairing()->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, ClosingDuringPairingTest,
                          testing::Values(CloseCase{"MasterWhileSlaveProgrammed", true, 200},
-                                         CloseCase{"SlaveWhileMasterProgrammed", false, 700}),
+                                         CloseCase{"SlaveWhileSlaveProgrammed", false, 200}),
                          RowName());
+
+// Once the slave side has handed over, its modem is programmed: closing it leaves the master
+// side to finish its own programming and check.
+TEST_F(PairingPageTest, ClosingTheSlaveSideAfterTheHandOverLetsTheMasterFinish) {
+    build();
+    readBoth();
+    const int pressed = now();
+    pairing()->click();
+    ASSERT_TRUE(tickUntil([&] { return master().link.running(walks::kProgramMaster); }));
+    pressPortOpen(slave());
+    EXPECT_FALSE(slave().portOpened());
+    EXPECT_TRUE(page_->busy());
+    EXPECT_TRUE(messages().empty());
+
+    ASSERT_TRUE(tickUntil([&] { return !page_->busy(); }, 5000));
+    EXPECT_EQ(textsFrom(*masterPort_, pressed),
+              (std::vector<std::string>{"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"}));
+    EXPECT_EQ(masterModem_->state().bondAddress, kSlaveAddress);
+    EXPECT_EQ(masterModem_->state().atR, 0);
+    EXPECT_EQ(slave().check, CheckResult::NotChecked);
+    EXPECT_EQ(messages().size(), 1U);
+    EXPECT_EQ(master().group->openButton()->look(), kPortOpenActive);
+}
 
 } // namespace

@@ -66,10 +66,13 @@ protected:
 private:
     void createSide(PairingSide& side, const PortGroupIds& ids, int addressId, int nameId);
     void presentIdleState();
-    void closeSide(PairingSide& side);
+    // True when closing the side stopped a pairing under way.
+    bool closeSide(PairingSide& side);
     void greyPairing();
     void setBusy(bool busy);
     void stopPairing();
+    // After the hand-over the master side goes on alone: the slave side is not checked.
+    void leavePairingToMaster();
 
     void startTicking(PairingSide& side);
 
@@ -92,5 +95,7 @@ private:
     PairingSide slave_;
     BitmapButton* pairingButton_ = nullptr;
     bool busy_ = false;
+    // The slave side has been programmed and the master side started.
+    bool handedOver_ = false;
     bool manualTicks_ = false;
 };

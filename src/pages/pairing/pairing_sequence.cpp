@@ -42,9 +42,11 @@ void CDeviceParingDlg::endLostLine(PairingSide& side) {
     if (!side.portOpened()) {
         return;
     }
-    const QString text = ::endLostLine(side.link, side.group->openedPort(),
-                                       side.isMaster() ? tr("Master role") : tr("Slave role"));
-    closeSide(side);
+    QString text = ::endLostLine(side.link, side.group->openedPort(),
+                                 side.isMaster() ? tr("Master role") : tr("Slave role"));
+    if (closeSide(side)) {
+        text += QLatin1Char('\n') + QString::fromLatin1(msg::kPairingStopped);
+    }
     dialogs::postMessage(text, this);
 }
 
@@ -144,6 +146,7 @@ void CDeviceParingDlg::startPairing() {
         side->check = CheckResult::Pending;
         side->notTaken.clear();
     }
+    handedOver_ = false;
     slave_.link.start(slave_.programWalk());
     greyPairing();
     setBusy(true);
@@ -153,6 +156,7 @@ void CDeviceParingDlg::startPairing() {
 // The slave side hands over to the master side; each side's modem is then read back.
 void CDeviceParingDlg::programmingDone(PairingSide& side) {
     if (!side.isMaster()) {
+        handedOver_ = true;
         master_.link.start(master_.programWalk());
     }
     side.link.start(walks::kCheck);
