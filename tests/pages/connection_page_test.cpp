@@ -516,6 +516,24 @@ TEST_F(ConnectionPage, AModemUnpluggedWhileSearchingClosesThePortAndSaysWhere) {
     EXPECT_TRUE(messages().empty());
 }
 
+// A lost line leaves a gap in the numbering: a row's number and its address stay together.
+TEST_F(ConnectionPage, ARowKeepsItsOwnAddressWhenAnEarlierLineIsLost) {
+    makePage(kQuietMaster);
+    openAndReadBack();
+    modem->faults().dropEveryNthLine = 7; // loses "1: Garden ..." and nothing after it
+    searchToTheEnd();
+    modem->faults().dropEveryNthLine = 0;
+    ASSERT_FALSE(rows().contains(kNeighbourRow));
+    const auto phone = static_cast<int>(rows().indexOf(kStrangerRow));
+    ASSERT_GE(phone, 0);
+    EXPECT_EQ(page->resultCount(), 1);
+    clickRow(phone);
+    EXPECT_EQ(page->deviceNumber(), 2);
+    EXPECT_EQ(buttons(), kDeviceChosen);
+    EXPECT_EQ(page->deviceAddress(2), L"00010203AB0C");
+    EXPECT_TRUE(page->deviceAddress(1).empty()) << "no row shows device 1";
+}
+
 // Connect ------------------------------------------------------------------------------------
 
 TEST_F(ConnectionPage, ConnectWritesTheAddressAndLetsTheModemConnect) {

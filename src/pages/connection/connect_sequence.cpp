@@ -137,12 +137,18 @@ void CDeviceConnectDlg::inquiryLineArrived(InquiryLine kind, std::string_view li
     }
 }
 
-// Rows at 0 are messages and the inquiry's header and end lines; result n goes to row n.
+// Rows at 0 are messages and the inquiry's header and end lines; result n goes to row n. A
+// result's address is kept under the number its row shows, which is what a click on the row
+// reads: a line lost or out of order must not give a row another row's address.
 void CDeviceConnectDlg::addResultRow(std::string_view line, int n) {
-    if (n >= 1 && n <= inquiry::kMaxDevices) {
-        deviceAddresses_[static_cast<size_t>(n - 1)] = inquiry::addressOfLine(line);
+    const QString text = rowText(line);
+    if (n >= 1) {
+        const int number = inquiry::deviceNumberOfRow(text.toStdWString());
+        if (number >= 1) {
+            deviceAddresses_[static_cast<size_t>(number - 1)] = inquiry::addressOfLine(line);
+        }
     }
-    list_->insertItem(std::min(n, list_->count()), rowText(line));
+    list_->insertItem(std::min(n, list_->count()), text);
 }
 
 void CDeviceConnectDlg::rowClicked(int row) {
