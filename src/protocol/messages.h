@@ -62,5 +62,18 @@ inline constexpr const char* kControlRefused =
     "The %1 must not contain line breaks or other control characters.";
 // Our own: a settings file whose values were refused; the page keeps its values.
 inline constexpr const char* kSettingsFileRefused = "The settings file was not loaded.";
+// Our own: the second line of a failed Port Open, why it failed (%1 the device or COM name).
+inline constexpr const char* kWhyNoSuchPort = "No device has the name %1 now.";
+inline constexpr const char* kWhyGone = "%1 is gone (unplugged?).";
+inline constexpr const char* kWhyDenied =
+    "Permission denied for %1: add your user to the group \"%2\" that owns it "
+    "(sudo usermod -aG %2 $USER), then log in again.";
+inline constexpr const char* kWhyDeniedNoGroup = "Permission denied for %1.";
+inline constexpr const char* kWhyBusyBy = "%1 is in use by %2.";
+inline constexpr const char* kWhyBusy = "%1 is in use by another program.";
+inline constexpr const char* kWhyHolder = "%1 (process %2)";
+inline constexpr const char* kWhyThisProgram = "this program";
+inline constexpr const char* kWhyGrabber = "%1 is running; it is known to take such devices.";
+inline constexpr const char* kWhyNotSerial = "%1 is not a serial device.";
 
 } // namespace msg

@@ -309,7 +309,8 @@ TEST_F(PairingPageTest, PortInUseByTheOtherSideCannotBeOpened) {
     pressPortOpen(master());
     choosePort(slave(), 0); // COM3, which the master side holds
     pressPortOpen(slave());
-    EXPECT_EQ(messages(), std::vector<std::string>{msg::kFailCreateFile});
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(msg::kFailCreateFile) +
+                                                   "\nCOM3 is in use by another program."});
     EXPECT_FALSE(slave().portOpened());
     EXPECT_TRUE(slave().group->openButton()->isEnabled());
 }

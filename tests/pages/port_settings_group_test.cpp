@@ -145,7 +145,7 @@ TEST_F(PortGroup, ProbeFailuresKeepThePortClosed) {
         const auto messages = dialogs::takeMessages();
         if (row.message != nullptr) {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text, row.message);
+            EXPECT_EQ(messages[0].text.section('\n', 0, 0), row.message);
         } else {
             EXPECT_TRUE(messages.empty());
         }
@@ -176,7 +176,8 @@ TEST_F(PortGroup, FailedOpenShowsItsTextAndLeavesTheGroupEnabled) {
         group.togglePortOpen();
         const auto messages = dialogs::takeMessages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, row.message);
+        EXPECT_EQ(messages[0].text.section('\n', 0, 0), row.message) << "the fixed text first";
+        EXPECT_FALSE(messages[0].text.section('\n', 1).isEmpty()) << "then why";
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(group.portOpened);
         EXPECT_EQ(opens, 0);

@@ -1,5 +1,6 @@
 #include "serial/comm.h"
 
+#include "serial/open_error.h"
 #include "tests/serial/pty_modem.h"
 #include "tests/serial/wait.h"
 #include "tests/support/runtime_dir.h"
@@ -264,6 +265,13 @@ TEST_F(CommTest, FailuresSayWhyAndLeaveThePortClosed) {
     const PortError refused = comm_.open();
     EXPECT_EQ(refused.kind, PortErrorKind::CannotConfigure);
     EXPECT_NE(refused.text.find("line settings"), std::string::npos) << refused.text;
+    EXPECT_FALSE(comm_.isOpen());
+
+    runtime_.link("COM33", "/dev/null"); // opens, but takes no line settings
+    comm_.setParameters(33, 115200, 8, 0, 0);
+    const PortError notSerial = comm_.open();
+    EXPECT_EQ(notSerial.kind, PortErrorKind::CannotConfigure);
+    EXPECT_EQ(notSerial.text, kNotSerial);
     EXPECT_FALSE(comm_.isOpen());
 
     ASSERT_TRUE(openPort()); // nothing was left holding the device

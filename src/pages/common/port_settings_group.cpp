@@ -193,8 +193,8 @@ bool PortSettingsGroup::probePort() {
     }
     if (result == ModemProbe::kCannotOpen) {
         reportOpenFailure(portName, probed.error);
-        // Whatever the reason, the probe's refusal reads as a failed open.
-        dialogs::showMessage(msg::kFailCreateFile, page_);
+        // Whatever the reason, the probe's refusal reads as a failed open; the reason follows.
+        showFailure(msg::kFailCreateFile, openFailureReason(portName, probed.error));
         return false;
     }
     if (result < 0) {
@@ -207,6 +207,15 @@ bool PortSettingsGroup::probePort() {
         baudRate = kBaudList[wanted_.baudIndex].rate;
     }
     return true;
+}
+
+// The fixed text first; the reason, when there is one, on a line of its own.
+void PortSettingsGroup::showFailure(const char* message, const QString& reason) {
+    QString text = QString::fromLatin1(message);
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
+    }
+    dialogs::showMessage(text, page_);
 }
 
 void PortSettingsGroup::openPort() {
@@ -225,7 +234,7 @@ void PortSettingsGroup::openPort() {
         hooks_.opened();
     } else {
         reportOpenFailure(toUtf8(wanted_.portName), error);
-        dialogs::showMessage(openFailureMessage(error));
+        showFailure(openFailureMessage(error), openFailureReason(toUtf8(wanted_.portName), error));
     }
     if (afterOpenAttempt) {
         afterOpenAttempt();

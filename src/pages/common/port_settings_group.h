@@ -101,6 +101,7 @@ private:
     // Probes and applies a speed the modem answers at; false when the port must stay closed.
     bool probePort();
     void openPort();
+    void showFailure(const char* message, const QString& reason);
 
     QWidget* page_;
     ModemSettings& wanted_;
