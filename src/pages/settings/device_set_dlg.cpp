@@ -54,6 +54,7 @@ constexpr int kAddressLimit = 14;
 constexpr int kNameLimit = 31;
 constexpr int kPinLimit = 8;
 constexpr int kBondLimit = 14;
+constexpr int kLogLines = 1000;
 
 // Button looks: available, unavailable.
 constexpr int kSaveLooks[] = {154, 155};
@@ -145,6 +146,9 @@ void CDeviceSetDlg::createControls() {
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setCenterOnScroll(false);
+    // A modem that never stops talking (or a line of noise) must not fill the memory: the
+    // oldest lines go first.
+    log_->setMaximumBlockCount(kLogLines);
 
     transmitButton_ = named(new BitmapButton(tr("Transmit"), this), kTransmit, tr("Transmit"));
     saveButton_ = named(new BitmapButton(tr("Save Settings"), this), kSave, tr("Save Settings"));
