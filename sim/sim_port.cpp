@@ -35,6 +35,7 @@ PortError SimPort::open() {
     }
     modem_->takeOutput(clock_->now, std::nullopt);
     open_ = true;
+    lossReported_ = false;
     return {};
 }
 
@@ -53,6 +54,11 @@ int SimPort::close() {
     return 1;
 }
 
+void SimPort::unplug() {
+    modem_->faults().vanishAt = clock_->now;
+    modem_->advance(clock_->now);
+}
+
 void SimPort::advance(int64_t milliseconds) {
     clock_->advanceMs(milliseconds);
     deliver();
@@ -65,6 +71,12 @@ void SimPort::deliver() {
         store(bytes.substr(at, kChunk));
         if (owner_ != nullptr) {
             owner_->portDataArrived();
+        }
+    }
+    if (open_ && modem_->gone() && !lossReported_) {
+        lossReported_ = true;
+        if (owner_ != nullptr) {
+            owner_->portLineLost(*this);
         }
     }
 }

@@ -9,7 +9,9 @@
 // write() hands the bytes to the modem at the current time, framed with the settings given to
 // setParameters() (parity included, which a pty cannot show), and records them. A port set to
 // a speed the modem does not use therefore gets silence, as on a real line. While the port is
-// closed the modem's bytes are lost; open() discards what is waiting, as a purge would.
+// closed the modem's bytes are lost; open() discards what is waiting, as a purge would. When
+// the modem is gone while the port is open (unplug(), or its vanish fault), the next deliver()
+// tells the owner once that the line was lost, as a reader seeing a hang-up would.
 //
 // Typical page test, one tick at a time:
 //     sim::SimModem modem;                  // factory values
@@ -68,6 +70,8 @@ public:
 
     // Makes the next open() calls fail (as for a port in use or unplugged).
     void setOpenFails(bool fails) { openFails_ = fails; }
+    // The modem goes away now, as when its cable is pulled; it stays gone.
+    void unplug();
 
     const std::vector<Write>& writes() const { return writes_; }
     void clearWrites() { writes_.clear(); }
@@ -86,6 +90,7 @@ private:
     LineSettings line_;
     bool open_ = false;
     bool openFails_ = false;
+    bool lossReported_ = false;
     PortListener* owner_ = nullptr;
     std::vector<Write> writes_;
     std::array<uint8_t, kRingSize> ring_{};

@@ -27,7 +27,7 @@ void showMessage(const QString& text, QWidget* parent = nullptr, const QString& 
 struct FileRequest {
     bool save = false;
     QString caption;
-    QString filter;        // Qt's form: "Name (*.ext);;All Files (*.*)"
+    QString filter;        // Qt's form: "Name (*.ext);;All Files (*)"
     QString defaultSuffix; // save only, without the dot
     QString initialName;   // open only: the text of the name box when the dialog opens
 };

@@ -29,8 +29,9 @@ namespace {
 
 constexpr QRect kTabControlPlace{5, 1, 924, 648};
 
+// "*" and not "*.*": names without a dot are files too.
 const QString kSettingsFileFilter =
-    QStringLiteral("Vantorell Configuration (*.vtl);;All Files (*.*)");
+    QStringLiteral("Vantorell Configuration (*.vtl);;All Files (*)");
 const QString kSettingsFileSuffix = QStringLiteral("vtl");
 const QString kLoadInitialName = QStringLiteral(".vtl");
 

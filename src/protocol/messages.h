@@ -28,6 +28,9 @@ inline constexpr const char* kSettingBondAddress = "bond address";
 inline constexpr const char* kSettingRole = "role";
 inline constexpr const char* kSettingName = "name";
 inline constexpr const char* kSettingPinCode = "PIN code";
+// Our own: a side closed before the pairing had handed over to the master side.
+inline constexpr const char* kPairingStopped =
+    "The pairing was stopped: the modems are left as far as it got.";
 inline constexpr const char* kConnectModem = "CONNECT MODEM ...!";
 inline constexpr const char* kCurrentIsSlave =
     "Current Modem is Slave, Change to master and AUTO Connect disable when search device !";
@@ -43,5 +46,34 @@ inline constexpr const char* kCommandTooLong = "Command too long: at most 31 byt
 // Our own: a settings file that could not be written or read; nothing was changed.
 inline constexpr const char* kSettingsFileNotWritten = "The settings file could not be written.";
 inline constexpr const char* kSettingsFileNotRead = "The settings file could not be read.";
+
+// Our own: the device behind an open port went away (%1 the port, or %1 the side and %2 the
+// port); the port was closed. A walk that was running says where it stopped (%1 the walk, %2
+// the step's name, %3 its number).
+inline constexpr const char* kLineLost = "The modem on %1 was disconnected. The port was closed.";
+inline constexpr const char* kSideLineLost =
+    "The %1 modem on %2 was disconnected. The port was closed.";
+inline constexpr const char* kLostAtStep = "The %1 stopped at step %2 (%3).";
+// Our own: a name or PIN the modem could not list back (%1 names the field); nothing was sent.
+inline constexpr const char* kCommaRefused =
+    "The %1 must not contain a comma: the modem could not report it back.";
+// Our own: a text that would break the command it is sent in (%1 names the field).
+inline constexpr const char* kControlRefused =
+    "The %1 must not contain line breaks or other control characters.";
+// Our own: a settings file whose values were refused; the page keeps its values.
+inline constexpr const char* kSettingsFileRefused = "The settings file was not loaded.";
+// Our own: the second line of a failed Port Open, why it failed (%1 the device or COM name).
+inline constexpr const char* kWhyNoSuchPort = "No device has the name %1 now.";
+inline constexpr const char* kWhyGone = "%1 is gone (unplugged?).";
+inline constexpr const char* kWhyDenied =
+    "Permission denied for %1: add your user to the group \"%2\" that owns it "
+    "(sudo usermod -aG %2 $USER), then log in again.";
+inline constexpr const char* kWhyDeniedNoGroup = "Permission denied for %1.";
+inline constexpr const char* kWhyBusyBy = "%1 is in use by %2.";
+inline constexpr const char* kWhyBusy = "%1 is in use by another program.";
+inline constexpr const char* kWhyHolder = "%1 (process %2)";
+inline constexpr const char* kWhyThisProgram = "this program";
+inline constexpr const char* kWhyGrabber = "%1 is running; it is known to take such devices.";
+inline constexpr const char* kWhyNotSerial = "%1 is not a serial device.";
 
 } // namespace msg

@@ -12,12 +12,17 @@
 
 #include <cstdint>
 
+class ModemPort;
+
 class PortListener {
 public:
     virtual ~PortListener() = default;
     // Called on the user-interface thread after new bytes were stored in the ring. Carries no
     // count: the listener drains up to the write index.
     virtual void portDataArrived() = 0;
+    // Called on the user-interface thread once the device behind the open `port` went away
+    // (unplugged, hung up). The port stays open until its owner closes it.
+    virtual void portLineLost(ModemPort& /*port*/) {}
 };
 
 class ModemPort : public BytePipe {

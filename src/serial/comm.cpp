@@ -169,6 +169,7 @@ void CComm::readerLoop() {
         if (wait == SerialDevice::Wait::HungUp) {
             // Gone for good: poll would report it at once, forever. Stop until closed.
             lineLost_.store(true, std::memory_order_release);
+            reportLineLost();
             return;
         }
     }
@@ -216,6 +217,33 @@ void CComm::deliver() {
     if (generation == generation_) {
         pending_ = false;
         handedOver_.notify_all();
+    }
+}
+
+// Reader thread: the notice travels like a hand-over but nobody waits for it. A notice that
+// finds the port closed (or opened again) since is stale and calls nobody.
+void CComm::reportLineLost() {
+    uint64_t generation = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (stop_) {
+            return;
+        }
+        generation = generation_;
+    }
+    QMetaObject::invokeMethod(
+        courier_.get(), [this, generation] { deliverLineLost(generation); }, Qt::QueuedConnection);
+}
+
+void CComm::deliverLineLost(uint64_t generation) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (stop_ || generation != generation_) {
+            return;
+        }
+    }
+    if (open_ && owner_ != nullptr) {
+        owner_->portLineLost(*this);
     }
 }
 

@@ -12,8 +12,9 @@
 // close() may run while the reader waits for that hand-over, even from inside the owner's
 // handler: it cancels the wait, wakes the poll, and joins the thread before it releases the
 // device; a hand-over still queued then finds nothing pending and calls nobody. If the
-// device goes away (unplugged: POLLHUP/EIO), the thread stops reading and ends; the port
-// stays "open" until the owner closes it as usual. The destructor closes, so the object never
+// device goes away (unplugged: POLLHUP/EIO), the thread stops reading, tells the owner
+// (portLineLost, on the owner's thread) and ends; the port stays "open" until the owner closes
+// it as usual. The destructor closes, so the object never
 // outlives its thread.
 
 #include "platform/serial_device.h"
@@ -68,6 +69,8 @@ private:
     void store(const uint8_t* bytes, uint32_t count);
     bool handOver();
     void deliver();
+    void reportLineLost();
+    void deliverLineLost(uint64_t generation);
     void stopReader();
 
     uint8_t portNumber_ = 0;

@@ -29,6 +29,9 @@ PortError openError(const std::string& device, int error) {
 }
 
 PortError lineError(const std::string& device, int error) {
+    if (error == ENOTTY) {
+        return {PortErrorKind::CannotConfigure, device, kNotSerial};
+    }
     return {PortErrorKind::CannotConfigure, device,
             std::string("line settings refused: ") + std::strerror(error)};
 }

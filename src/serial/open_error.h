@@ -8,3 +8,6 @@
 // `device` empty: the COM name stands for no device.
 PortError openError(const std::string& device, int error);
 PortError lineError(const std::string& device, int error);
+
+// The text of a line error for a device that takes no line settings at all.
+inline constexpr const char* kNotSerial = "not a serial device";

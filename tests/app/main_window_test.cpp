@@ -1,6 +1,8 @@
 #include "tests/app/shell_fixture.h"
 
 #include "app/about_dlg.h"
+#include "app/bitmap_button.h"
+#include "pages/common/port_settings_group.h"
 #include "platform/device_watch.h"
 
 #include <QAction>
@@ -124,6 +126,63 @@ TEST_F(ShellTest, DeviceArrivalAndRemovalRefillEveryListInPageOrder) {
     emit watch->deviceChange(DeviceWatch::kDeviceRemoveComplete);
     for (QComboBox* list : lists) {
         EXPECT_EQ(ourPorts(list), (QStringList{"COM207", "COM212"}));
+    }
+}
+
+// Devices coming and going move the chosen port within the sorted list; the next show and
+// Port Open still take the port the user chose.
+TEST_F(ShellTest, AHotPlugKeepsTheChosenPortByName) {
+    showWindow();
+    QComboBox* ports = combo(window_->settingsPage(), "portCombo");
+    const int chosen = ports->findText("COM212");
+    ports->setCurrentIndex(chosen);
+    emit ports->activated(chosen);
+
+    runtime_.link("COM205", "/dev/full"); // sorts in before the choice
+    emit window_->findChild<DeviceWatch*>()->deviceChange(DeviceWatch::kDeviceArrival);
+    window_->tabControl()->setCurrentSelection(CVantorellDlg::kPairingTab);
+    window_->tabControl()->setCurrentSelection(CVantorellDlg::kSettingsTab);
+    EXPECT_EQ(ports->currentText(), "COM212");
+    window_->settingsPage()->findChild<BitmapButton*>("portOpenButton")->click();
+    EXPECT_TRUE(settingsPort_.isOpen());
+    EXPECT_EQ(settingsPort_.portNumber, 212);
+}
+
+// Minimising hides and shows the pages as the window does, not as a tab change: an open port
+// and its page's look stay as they were.
+TEST_F(ShellTest, MinimiseAndRestoreLeaveTheShownPageAsItWas) {
+    showWindow();
+    const struct {
+        int tab;
+        QWidget* page;
+        const char* open;
+        const char* port;
+        const char* name;
+    } rows[] = {
+        {CVantorellDlg::kSettingsTab, window_->settingsPage(), "portOpenButton", "portCombo",
+         "settings"},
+        {CVantorellDlg::kPairingTab, window_->pairingPage(), "masterPortOpenButton",
+         "masterPortCombo", "pairing"},
+        {CVantorellDlg::kConnectionTab, window_->connectionPage(), "portOpenButton", "portCombo",
+         "connection"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window_->tabControl()->setCurrentSelection(row.tab);
+        auto* open = row.page->findChild<BitmapButton*>(row.open);
+        open->click();
+        ASSERT_EQ(open->look(), kPortOpenActive);
+        log_.clear();
+
+        window_->showMinimized();
+        QTest::qWait(20);
+        window_->showNormal();
+        QTest::qWait(20);
+        const std::string name = row.name;
+        EXPECT_THAT(log_, ::testing::IsSupersetOf({"hide " + name, "show " + name}))
+            << "the page saw the window go and come back";
+        EXPECT_EQ(open->look(), kPortOpenActive);
+        EXPECT_FALSE(combo(row.page, row.port)->isEnabled());
     }
 }
 

@@ -108,7 +108,13 @@ TEST_F(MenuTest, FileDialogsAskForVtlFiles) {
     const auto requests = dialogs::takeFileRequests();
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& request : requests) {
-        EXPECT_EQ(request.filter, "Vantorell Configuration (*.vtl);;All Files (*.*)");
+        EXPECT_EQ(request.filter, "Vantorell Configuration (*.vtl);;All Files (*)");
+        // The second filter shows every file, those without a dot in their name too.
+        const QString all = request.filter.section(";;", 1);
+        const QStringList patterns = all.section('(', 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+        for (const char* name : {"modem.vtl", "modem", "notes.txt"}) {
+            EXPECT_TRUE(QDir::match(patterns, name)) << name;
+        }
     }
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].defaultSuffix, "vtl");

@@ -123,15 +123,26 @@ TEST(AdvancedDialog, LayoutAndKeys) {
     EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(dialog.findChild<QPushButton*>("okButton")->pos(), QPoint(274, 221));
     EXPECT_EQ(dialog.findChild<QPushButton*>("cancelButton")->pos(), QPoint(371, 221));
+}
 
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QCheckBox* echo = box(dialog, CAdvancedDlg::kEcho);
-    echo->setFocus();
-    QTest::keyClick(echo, Qt::Key_Escape);
-    QTest::keyClick(echo, Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible()) << "neither key closes the dialog";
-    EXPECT_EQ(wanted, masterAllOff());
+// The dialog's keys are a dialog's: Escape cancels, Enter is OK (from a check box too).
+TEST(AdvancedDialog, EscapeCancelsAndEnterIsOk) {
+    ModemSettings wanted = masterAllOff();
+    for (const auto key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        wanted = masterAllOff();
+        CAdvancedDlg dialog(nullptr, wanted);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCheckBox* echo = box(dialog, CAdvancedDlg::kEcho);
+        echo->click();
+        echo->setFocus();
+        QTest::keyClick(echo, key);
+        EXPECT_FALSE(dialog.isVisible());
+        const bool ok = key != Qt::Key_Escape;
+        EXPECT_EQ(dialog.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(wanted.atE, ok ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -494,6 +494,46 @@ TEST_F(ConnectionPage, LeavingTheTabWhileSearchingClosesThePort) {
     EXPECT_TRUE(port->writes().empty());
 }
 
+TEST_F(ConnectionPage, AModemUnpluggedWhileSearchingClosesThePortAndSaysWhere) {
+    makePage(kQuietMaster);
+    openAndReadBack();
+    search();
+    ASSERT_TRUE(runUntil([&] { return page->resultCount() == 1; }));
+    port->unplug();
+    run(1);
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(page->portOpened());
+    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(buttons(), kIdle);
+    EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenAvailable);
+    EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());
+    EXPECT_EQ(messages(),
+              (std::vector<QString>{"The modem on COM5 was disconnected. The port was closed.\n"
+                                    "The search stopped at step InquiryWait (16)."}));
+    port->clearWrites();
+    run(7000);
+    EXPECT_TRUE(port->writes().empty());
+    EXPECT_TRUE(messages().empty());
+}
+
+// A lost line leaves a gap in the numbering: a row's number and its address stay together.
+TEST_F(ConnectionPage, ARowKeepsItsOwnAddressWhenAnEarlierLineIsLost) {
+    makePage(kQuietMaster);
+    openAndReadBack();
+    modem->faults().dropEveryNthLine = 7; // loses "1: Garden ..." and nothing after it
+    searchToTheEnd();
+    modem->faults().dropEveryNthLine = 0;
+    ASSERT_FALSE(rows().contains(kNeighbourRow));
+    const auto phone = static_cast<int>(rows().indexOf(kStrangerRow));
+    ASSERT_GE(phone, 0);
+    EXPECT_EQ(page->resultCount(), 1);
+    clickRow(phone);
+    EXPECT_EQ(page->deviceNumber(), 2);
+    EXPECT_EQ(buttons(), kDeviceChosen);
+    EXPECT_EQ(page->deviceAddress(2), L"00010203AB0C");
+    EXPECT_TRUE(page->deviceAddress(1).empty()) << "no row shows device 1";
+}
+
 // Connect ------------------------------------------------------------------------------------
 
 TEST_F(ConnectionPage, ConnectWritesTheAddressAndLetsTheModemConnect) {

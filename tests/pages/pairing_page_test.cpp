@@ -309,7 +309,8 @@ TEST_F(PairingPageTest, PortInUseByTheOtherSideCannotBeOpened) {
     pressPortOpen(master());
     choosePort(slave(), 0); // COM3, which the master side holds
     pressPortOpen(slave());
-    EXPECT_EQ(messages(), std::vector<std::string>{msg::kFailCreateFile});
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(msg::kFailCreateFile) +
+                                                   "\nCOM3 is in use by another program."});
     EXPECT_FALSE(slave().portOpened());
     EXPECT_TRUE(slave().group->openButton()->isEnabled());
 }
@@ -547,17 +548,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
                     std::string(msg::kPairingFailed) + "\n" + msg::kMasterNotReadBack + "\n" +
                         msg::kSlaveNotReadBack},
-        // A carriage return would end the command early and make the rest a command of its own.
-        PairingCase{"NameWithACarriageReturnIsNotSent",
-                    factory,
-                    true,
-                    [](PairingPageTest&, CDeviceParingDlg& page, LossyPort&, LossyPort&) {
-                        page.slaveSide().nameEdit->setText("GARAGE\rATR0");
-                    },
-                    {"ATQ0", kSlaveBond, "ATQ1", "ATI1"},
-                    {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
-                    std::string(msg::kPairingFailed) + "\n" + msg::kSlaveNotTaken +
-                        msg::kSettingName},
         PairingCase{"LostSlaveBond",
                     factory,
                     true,
@@ -578,6 +568,49 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"},
                     std::string(msg::kPairingFailed) + "\n" + msg::kMasterNotTaken +
                         msg::kSettingRole}),
+    RowName());
+
+// A name the modem must not be sent is refused before anything is written, naming its side.
+struct RefusedName {
+    std::string name;
+    bool master;
+    std::string text;
+    std::string message;
+    friend void PrintTo(const RefusedName& row, std::ostream* out) { *out << row.name; }
+};
+
+class RefusedNameTest : public PairingPageTest, public testing::WithParamInterface<RefusedName> {};
+
+TEST_P(RefusedNameTest, StopsPairingBeforeItStarts) {
+    const RefusedName& row = GetParam();
+    build();
+    readBoth();
+    (row.master ? master() : slave()).nameEdit->setText(QString::fromStdString(row.text));
+    const size_t masterSent = masterPort_->sent.size();
+    const size_t slaveSent = slavePort_->sent.size();
+    pairing()->click();
+    EXPECT_FALSE(page_->busy());
+    EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+    tick(300);
+    EXPECT_EQ(masterPort_->sent.size(), masterSent);
+    EXPECT_EQ(slavePort_->sent.size(), slaveSent);
+    EXPECT_TRUE(pairing()->isEnabled()) << "to try again once corrected";
+    EXPECT_EQ(master().group->openButton()->look(), kPortOpenActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedNameTest,
+    testing::Values(RefusedName{"CommaInTheMasterName", true, "KIT,CHEN",
+                                "The Master role Device Name must not contain a comma: the "
+                                "modem could not report it back."},
+                    RefusedName{"CommaInTheSlaveName", false, "GAR,AGE",
+                                "The Slave role Device Name must not contain a comma: the "
+                                "modem could not report it back."},
+                    // A carriage return would end the command early and make the rest a
+                    // command of its own.
+                    RefusedName{"CarriageReturnInTheSlaveName", false, "GARAGE\rATR0",
+                                "The Slave role Device Name must not contain line breaks or "
+                                "other control characters."}),
     RowName());
 
 TEST_F(PairingPageTest, FactoryModemsEndBondedAndLinked) {
@@ -605,6 +638,58 @@ TEST_F(PairingPageTest, PairingIsUsableAgainOnlyAfterANewAddressRead) {
     openAndRead(slave());
     EXPECT_TRUE(pairing()->isEnabled());
 }
+
+// A side's modem unplugged: that side closes and says so; the other side keeps its port.
+struct UnplugCase {
+    std::string name;
+    bool master;
+    bool duringReadBack;
+    std::string message;
+    friend void PrintTo(const UnplugCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class UnplugTest : public PairingPageTest, public testing::WithParamInterface<UnplugCase> {};
+
+TEST_P(UnplugTest, ClosesThatSideOnlyAndNamesItsPort) {
+    const UnplugCase& row = GetParam();
+    build();
+    PairingSide& lost = row.master ? master() : slave();
+    PairingSide& other = row.master ? slave() : master();
+    LossyPort& lostPort = row.master ? *masterPort_ : *slavePort_;
+    openAndRead(other);
+    if (row.duringReadBack) {
+        pressPortOpen(lost);
+        ASSERT_TRUE(tickUntil([&] { return lostPort.sent.size() == 2; })); // "ATI1" sent
+    } else {
+        openAndRead(lost);
+    }
+    messages();
+    lostPort.unplug();
+    tick();
+    EXPECT_FALSE(lost.portOpened());
+    EXPECT_FALSE(lostPort.isOpen());
+    EXPECT_EQ(lost.steps.step, 0);
+    EXPECT_EQ(lost.group->openButton()->look(), kPortOpenAvailable);
+    EXPECT_TRUE(lost.group->portCombo()->isEnabled());
+    EXPECT_FALSE(lost.nameEdit->isEnabled());
+    EXPECT_TRUE(other.portOpened());
+    EXPECT_TRUE(other.readBackDone);
+    EXPECT_FALSE(pairing()->isEnabled());
+    EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+    const size_t written = lostPort.sent.size();
+    tick(500);
+    EXPECT_EQ(lostPort.sent.size(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, UnplugTest,
+    testing::Values(UnplugCase{"MasterReadingBack", true, true,
+                               "The Master role modem on COM3 was disconnected. The port was "
+                               "closed.\nThe read-back stopped at step ListingWait (4)."},
+                    UnplugCase{"SlaveConnected", false, false,
+                               "The Slave role modem on COM4 was disconnected. The port was "
+                               "closed."}),
+    RowName());
 
 struct CloseCase {
     std::string name;
@@ -636,13 +721,36 @@ TEST_P(ClosingDuringPairingTest, StopsThePairingAndClearsBusy) {
     const size_t written = otherPort.sent.size();
     tick(1500);
     EXPECT_EQ(otherPort.sent.size(), written) << "nothing more is written";
-    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(messages(), std::vector<std::string>{msg::kPairingStopped});
     EXPECT_FALSE(pairing()->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, ClosingDuringPairingTest,
                          testing::Values(CloseCase{"MasterWhileSlaveProgrammed", true, 200},
-                                         CloseCase{"SlaveWhileMasterProgrammed", false, 700}),
+                                         CloseCase{"SlaveWhileSlaveProgrammed", false, 200}),
                          RowName());
+
+// Once the slave side has handed over, its modem is programmed: closing it leaves the master
+// side to finish its own programming and check.
+TEST_F(PairingPageTest, ClosingTheSlaveSideAfterTheHandOverLetsTheMasterFinish) {
+    build();
+    readBoth();
+    const int pressed = now();
+    pairing()->click();
+    ASSERT_TRUE(tickUntil([&] { return master().link.running(walks::kProgramMaster); }));
+    pressPortOpen(slave());
+    EXPECT_FALSE(slave().portOpened());
+    EXPECT_TRUE(page_->busy());
+    EXPECT_TRUE(messages().empty());
+
+    ASSERT_TRUE(tickUntil([&] { return !page_->busy(); }, 5000));
+    EXPECT_EQ(textsFrom(*masterPort_, pressed),
+              (std::vector<std::string>{"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"}));
+    EXPECT_EQ(masterModem_->state().bondAddress, kSlaveAddress);
+    EXPECT_EQ(masterModem_->state().atR, 0);
+    EXPECT_EQ(slave().check, CheckResult::NotChecked);
+    EXPECT_EQ(messages().size(), 1U);
+    EXPECT_EQ(master().group->openButton()->look(), kPortOpenActive);
+}
 
 } // namespace

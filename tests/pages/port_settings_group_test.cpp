@@ -1,11 +1,14 @@
 #include "app/bitmap_button.h"
 #include "app/dialogs.h"
+#include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "res/control_tables.h"
 #include "support/fake_port.h"
+#include "tests/support/runtime_dir.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -16,6 +19,8 @@ struct ScriptedProbe : ModemProbe {
     ProbeResult probe(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
                       uint8_t stopBits, uint8_t parity) override {
         calls.push_back({portName, baudRate, byteSize, stopBits, parity});
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waitCursorShown = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
         return ProbeResult(result, error);
     }
     struct Call {
@@ -26,6 +31,7 @@ struct ScriptedProbe : ModemProbe {
     std::vector<Call> calls;
     int result = 0;
     PortError error;
+    bool waitCursorShown = false;
 };
 
 struct NullListener : PortListener {
@@ -101,6 +107,8 @@ TEST_F(PortGroup, OpenProbesThenOpensAndCopiesWantedIntoRead) {
     EXPECT_EQ(probe.calls[0].baudRate, 115200u);
     EXPECT_EQ(probe.calls[0].stopBits, 2);
     EXPECT_EQ(probe.calls[0].parity, 2);
+    EXPECT_TRUE(probe.waitCursorShown) << "the probe blocks the window for up to two seconds";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(port.portNumber, 12);
     EXPECT_EQ(port.stopBits, 2);
     EXPECT_TRUE(port.isOpen());
@@ -137,7 +145,7 @@ TEST_F(PortGroup, ProbeFailuresKeepThePortClosed) {
         const auto messages = dialogs::takeMessages();
         if (row.message != nullptr) {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text, row.message);
+            EXPECT_EQ(messages[0].text.section('\n', 0, 0), row.message);
         } else {
             EXPECT_TRUE(messages.empty());
         }
@@ -168,7 +176,8 @@ TEST_F(PortGroup, FailedOpenShowsItsTextAndLeavesTheGroupEnabled) {
         group.togglePortOpen();
         const auto messages = dialogs::takeMessages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, row.message);
+        EXPECT_EQ(messages[0].text.section('\n', 0, 0), row.message) << "the fixed text first";
+        EXPECT_FALSE(messages[0].text.section('\n', 1).isEmpty()) << "then why";
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(group.portOpened);
         EXPECT_EQ(opens, 0);
@@ -205,6 +214,36 @@ TEST_F(PortGroup, NothingHappensWithoutAPortChoice) {
     group.portCombo()->setCurrentIndex(-1);
     group.togglePortOpen();
     EXPECT_TRUE(probe.calls.empty());
+}
+
+// Devices coming and going move the chosen port within the sorted list; the next show (a tab
+// change) must still pick it, not whatever now sits at its old place.
+TEST_F(PortGroup, ARefillKeepsTheChoiceByNameUntilThePortIsGone) {
+    ScopedRuntimeDir runtime;
+    runtime.link("COM205", "/dev/null");
+    runtime.link("COM209", "/dev/zero");
+    const auto refill = [&] {
+        refreshPortList(group.portCombo());
+        group.portsRefilled();
+    };
+    refill();
+    const int chosen = group.portCombo()->findText("COM209");
+    group.portCombo()->setCurrentIndex(chosen);
+    emit group.portCombo()->activated(chosen);
+
+    runtime.link("COM201", "/dev/full"); // sorts in before the choice
+    refill();
+    group.showValues(1);
+    EXPECT_EQ(group.portCombo()->currentText(), "COM209");
+    group.togglePortOpen();
+    ASSERT_EQ(probe.calls.size(), 1U);
+    EXPECT_EQ(probe.calls[0].portName, "COM209");
+    group.togglePortOpen(); // closes
+
+    runtime.unlink("COM209");
+    refill();
+    group.showValues(1);
+    EXPECT_EQ(group.portCombo()->currentIndex(), 0) << "gone: the first port";
 }
 
 TEST(PortNumber, TakesTheDigitsAfterCom) {

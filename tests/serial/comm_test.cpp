@@ -1,5 +1,6 @@
 #include "serial/comm.h"
 
+#include "serial/open_error.h"
 #include "tests/serial/pty_modem.h"
 #include "tests/serial/wait.h"
 #include "tests/support/runtime_dir.h"
@@ -33,11 +34,16 @@ public:
             onNotice();
         }
     }
+    void portLineLost(ModemPort& port) override {
+        EXPECT_EQ(&port, &port_);
+        ++linesLost;
+    }
 
     uint32_t readIndex = 0;
     std::vector<std::string> chunks;
     std::string data;
     std::function<void()> onNotice;
+    int linesLost = 0;
 
 private:
     const ModemPort& port_;
@@ -187,7 +193,8 @@ TEST_F(CommTest, AnUnpluggedDeviceLeavesTheReaderIdleAndThePortClosable) {
     ASSERT_TRUE(openPort());
     comm_.setOwner(&listener_);
     modem_.hangUp();
-    ASSERT_TRUE(waitUntil([&] { return comm_.lineLost(); }));
+    ASSERT_TRUE(waitUntil([&] { return listener_.linesLost > 0; }));
+    EXPECT_TRUE(comm_.lineLost());
 
     // A spinning reader would burn about the whole window.
     const double before = processCpuSeconds();
@@ -197,6 +204,17 @@ TEST_F(CommTest, AnUnpluggedDeviceLeavesTheReaderIdleAndThePortClosable) {
     const uint8_t at[] = {'A', 'T', '\r'};
     EXPECT_EQ(comm_.write(at, 3), 1);
     EXPECT_EQ(comm_.close(), 1);
+    EXPECT_EQ(listener_.linesLost, 1) << "told once";
+}
+
+TEST_F(CommTest, ANoticeOfALostLineThatFindsThePortClosedCallsNobody) {
+    ASSERT_TRUE(openPort());
+    comm_.setOwner(&listener_);
+    modem_.hangUp();
+    ASSERT_TRUE(waitWithoutEvents([&] { return comm_.lineLost(); }));
+    comm_.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listener_.linesLost, 0);
 }
 
 // A pty shows speed and stop bits (parity it drops; the termios table test covers it).
@@ -247,6 +265,13 @@ TEST_F(CommTest, FailuresSayWhyAndLeaveThePortClosed) {
     const PortError refused = comm_.open();
     EXPECT_EQ(refused.kind, PortErrorKind::CannotConfigure);
     EXPECT_NE(refused.text.find("line settings"), std::string::npos) << refused.text;
+    EXPECT_FALSE(comm_.isOpen());
+
+    runtime_.link("COM33", "/dev/null"); // opens, but takes no line settings
+    comm_.setParameters(33, 115200, 8, 0, 0);
+    const PortError notSerial = comm_.open();
+    EXPECT_EQ(notSerial.kind, PortErrorKind::CannotConfigure);
+    EXPECT_EQ(notSerial.text, kNotSerial);
     EXPECT_FALSE(comm_.isOpen());
 
     ASSERT_TRUE(openPort()); // nothing was left holding the device

@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +59,21 @@ std::vector<speed_t> requestedThen(speed_t first, size_t rates) {
     return out;
 }
 
+// Nothing answered "AT": the same speeds again, asking for the address.
+std::vector<speed_t> bothPasses(speed_t first) {
+    std::vector<speed_t> out = requestedThen(first, 8);
+    out.insert(out.end(), out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> texts(const PtyModem& modem) {
+    std::vector<std::string> out;
+    for (const auto& c : modem.commands()) {
+        out.push_back(c.text);
+    }
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Modems, ProbeAtSpeed,
     ::testing::Values(
@@ -65,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"At9600When921600Asked", B9600, 921600, 1, requestedThen(B921600, 8)},
         ProbeCase{"At38400When115200Asked", B38400, 115200, 3, requestedThen(B115200, 6)},
         ProbeCase{"At921600When9600Asked", B921600, 9600, 8, requestedThen(B9600, 1)},
-        ProbeCase{"At4800IsNeverTried", B4800, 115200, -1, requestedThen(B115200, 8)}),
+        ProbeCase{"At4800IsNeverTried", B4800, 115200, -1, bothPasses(B115200)}),
     [](const auto& row) { return std::string(row.param.label); });
 
 class ProbeTest : public ::testing::Test {
@@ -77,12 +93,38 @@ protected:
     CFindDevice finder_;
 };
 
-TEST_F(ProbeTest, AReplyThatIsNotTheEchoIsNoModem) {
-    for (const char* reply : {"A", "OK\r\n"}) {
+// A modem left with its echo off answers "OK"; one byte or anything else is no modem.
+TEST_F(ProbeTest, TheEchoOrAnOkIsAModem) {
+    const std::pair<const char*, int> rows[] = {
+        {"AT\r\nOK\r\n", 0}, {"OK\r\n", 0}, {"\r\nOK\r\n", 0}, {"A", -1}, {"ERROR\r\n", -1},
+    };
+    for (const auto& [reply, code] : rows) {
         SCOPED_TRACE(reply);
         modem_.setReply(reply);
-        EXPECT_EQ(finder_.probe("COM5", 115200, 8, 0, 0).code, -1);
+        EXPECT_EQ(finder_.probe("COM5", 115200, 8, 0, 0).code, code);
     }
+}
+
+// Echo and result codes both off: silent to "AT" at every speed, found by its address.
+TEST(ProbeSilentModem, IsFoundByItsAddressInASecondPass) {
+    ScopedRuntimeDir runtime;
+    PtyModem modem(B38400);
+    runtime.link("COM5", modem.slavePath());
+    modem.setReply("");
+    modem.setAddressReply("0012-6F-00A1B2\r\n");
+    CFindDevice finder;
+    EXPECT_EQ(finder.probe("COM5", 115200, 8, 0, 0).code, 3);
+    std::vector<std::string> expected(9, "AT\r");
+    expected.insert(expected.end(), 7, "ATB?\r");
+    EXPECT_EQ(texts(modem), expected);
+    std::vector<speed_t> speeds = requestedThen(B115200, 8);
+    const auto second = requestedThen(B115200, 6);
+    speeds.insert(speeds.end(), second.begin(), second.end());
+    EXPECT_EQ(speedsTried(modem), speeds);
+
+    // Something else than an address to the data request is no modem.
+    modem.setAddressReply("ERROR\r\n");
+    EXPECT_EQ(finder.probe("COM5", 38400, 8, 0, 0).code, -1);
 }
 
 TEST_F(ProbeTest, APortThatCannotBeOpenedIsMinusTwo) {
@@ -111,7 +153,7 @@ TEST_F(ProbeTest, EveryAttemptUsesTheChosenStopBitsAndNoFlowControl) {
     modem_.setReply("");
     EXPECT_EQ(finder_.probe("COM5", 115200, 8, 2, 2).code, -1);
     const auto commands = modem_.commands();
-    ASSERT_EQ(commands.size(), 9u);
+    ASSERT_EQ(commands.size(), 18u);
     for (const auto& c : commands) {
         EXPECT_TRUE(c.cflag & CSTOPB);
         EXPECT_EQ(c.cflag & CSIZE, static_cast<tcflag_t>(CS8));

@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in modem on a pty for the real-time tests: it answers "AT\r" with "AT\r\nOK\r\n" (or
-// a reply the test sets) only when the line is set to its own speed, as a modem on a real line
+// a reply the test sets), and "ATB?\r" with the address reply the test sets (none at first),
+// only when the line is set to its own speed, as a modem on a real line
 // would. It holds a descriptor of the slave side itself, so the pty survives our port closing
 // between probe attempts, and records the line settings in force at every command.
 
@@ -59,6 +60,10 @@ public:
     void setReply(std::string reply) {
         const std::lock_guard lock(mutex_);
         reply_ = std::move(reply);
+    }
+    void setAddressReply(std::string reply) {
+        const std::lock_guard lock(mutex_);
+        addressReply_ = std::move(reply);
     }
     // Bytes towards our port, as if the modem sent them.
     void send(std::string_view bytes) {
@@ -132,13 +137,20 @@ private:
         termios t{};
         tcgetattr(slave_, &t);
         std::string reply;
+        std::string addressReply;
         {
             const std::lock_guard lock(mutex_);
             commands_.push_back({command, cfgetospeed(&t), t.c_cflag, t.c_iflag});
             reply = reply_;
+            addressReply = addressReply_;
         }
-        if (command == "AT\r" && cfgetospeed(&t) == speed_) {
+        if (cfgetospeed(&t) != speed_) {
+            return;
+        }
+        if (command == "AT\r") {
             send(reply);
+        } else if (command == "ATB?\r") {
+            send(addressReply);
         }
     }
 
@@ -151,6 +163,7 @@ private:
     std::mutex masterMutex_;
     mutable std::mutex mutex_;
     std::string reply_ = "AT\r\nOK\r\n";
+    std::string addressReply_;
     std::vector<Command> commands_;
     std::string received_;
 };

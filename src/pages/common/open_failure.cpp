@@ -1,6 +1,12 @@
 #include "pages/common/open_failure.h"
 
 #include "protocol/messages.h"
+#include "serial/device_users.h"
+#include "serial/open_error.h"
+
+#include <unistd.h>
+
+#include <QStringList>
 
 #include <cstdio>
 
@@ -17,6 +23,59 @@ const char* openFailureMessage(const PortError& error) {
     case PortErrorKind::CannotOpen: break;
     }
     return msg::kFailCreateFile;
+}
+
+namespace {
+
+QString text(const char* message) {
+    return QString::fromLatin1(message);
+}
+
+QString holdersText(const std::vector<device_users::Holder>& holders) {
+    QStringList names;
+    for (const auto& holder : holders) {
+        names << (holder.pid == ::getpid() ? text(msg::kWhyThisProgram)
+                                           : text(msg::kWhyHolder)
+                                                 .arg(QString::fromStdString(holder.name))
+                                                 .arg(holder.pid));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString busyReason(const QString& device, const std::string& path) {
+    const auto holders = device_users::holders(path);
+    QString reason = holders.empty() ? text(msg::kWhyBusy).arg(device)
+                                     : text(msg::kWhyBusyBy).arg(device, holdersText(holders));
+    for (const std::string& grabber : device_users::runningGrabbers()) {
+        reason += QLatin1Char(' ') + text(msg::kWhyGrabber).arg(QString::fromStdString(grabber));
+    }
+    return reason;
+}
+
+} // namespace
+
+QString openFailureReason(const std::string& portName, const PortError& error) {
+    const QString device = QString::fromStdString(error.device.empty() ? portName : error.device);
+    switch (error.kind) {
+    case PortErrorKind::None: return {};
+    case PortErrorKind::NoSuchPort: return text(msg::kWhyNoSuchPort).arg(device);
+    case PortErrorKind::NoSuchDevice: return text(msg::kWhyGone).arg(device);
+    case PortErrorKind::AccessDenied: {
+        const std::string group = device_users::owningGroup(error.device);
+        return group.empty() ? text(msg::kWhyDeniedNoGroup).arg(device)
+                             : text(msg::kWhyDenied).arg(device, QString::fromStdString(group));
+    }
+    case PortErrorKind::Busy: return busyReason(device, error.device);
+    case PortErrorKind::CannotConfigure:
+        if (error.text == kNotSerial) {
+            return text(msg::kWhyNotSerial).arg(device);
+        }
+        break;
+    case PortErrorKind::NoEvents:
+    case PortErrorKind::CannotOpen:
+    case PortErrorKind::ThreadFailed: break;
+    }
+    return QString::fromStdString(error.text);
 }
 
 void reportOpenFailure(const std::string& portName, const PortError& error) {

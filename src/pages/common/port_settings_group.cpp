@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 
 namespace {
@@ -33,6 +34,15 @@ void pairUp(QWidget* page, QRadioButton* first, QRadioButton* second) {
     group->addButton(first);
     group->addButton(second);
 }
+
+// The probe blocks the window for up to about two seconds: the wait cursor shows why.
+class WaitCursorWhile {
+public:
+    WaitCursorWhile() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursorWhile() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursorWhile(const WaitCursorWhile&) = delete;
+    WaitCursorWhile& operator=(const WaitCursorWhile&) = delete;
+};
 
 // Checks the radio for 0 or for onValue; any other value leaves the pair as it is.
 void showPair(QRadioButton* zero, QRadioButton* on, uint8_t value, uint8_t onValue) {
@@ -149,6 +159,14 @@ void PortSettingsGroup::togglePortOpen() {
     openButton_->setEnabled(true);
 }
 
+void PortSettingsGroup::portsRefilled() {
+    portIndex = static_cast<uint8_t>(std::max(portCombo_->currentIndex(), 0));
+}
+
+bool PortSettingsGroup::openedPortListed() const {
+    return portCombo_->findText(openedPort_, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+}
+
 void PortSettingsGroup::computeLineParameters() {
     // A value outside its range keeps the parameter computed at the previous open.
     if (wanted_.atK <= 1) {
@@ -164,8 +182,10 @@ void PortSettingsGroup::computeLineParameters() {
 
 bool PortSettingsGroup::probePort() {
     const std::string portName = toUtf8(wanted_.portName);
-    const ProbeResult probed =
-        probe_.probe(portName, baudRate, kDataBits, stopBitsCode, parityCode);
+    const ProbeResult probed = [&] {
+        const WaitCursorWhile busy;
+        return probe_.probe(portName, baudRate, kDataBits, stopBitsCode, parityCode);
+    }();
     const int result = probed.code;
     if (result == ModemProbe::kNotFound) {
         dialogs::showMessage(notFoundMessage, page_);
@@ -173,8 +193,8 @@ bool PortSettingsGroup::probePort() {
     }
     if (result == ModemProbe::kCannotOpen) {
         reportOpenFailure(portName, probed.error);
-        // Whatever the reason, the probe's refusal reads as a failed open.
-        dialogs::showMessage(msg::kFailCreateFile, page_);
+        // Whatever the reason, the probe's refusal reads as a failed open; the reason follows.
+        showFailure(msg::kFailCreateFile, openFailureReason(portName, probed.error));
         return false;
     }
     if (result < 0) {
@@ -189,6 +209,15 @@ bool PortSettingsGroup::probePort() {
     return true;
 }
 
+// The fixed text first; the reason, when there is one, on a line of its own.
+void PortSettingsGroup::showFailure(const char* message, const QString& reason) {
+    QString text = QString::fromLatin1(message);
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
+    }
+    dialogs::showMessage(text, page_);
+}
+
 void PortSettingsGroup::openPort() {
     port_.setParameters(wanted_.portNumber, baudRate, kDataBits, stopBitsCode, parityCode);
     PortError error = port_.prepare();
@@ -197,6 +226,7 @@ void PortSettingsGroup::openPort() {
     }
     if (error.ok()) {
         portOpened = true;
+        openedPort_ = QString::fromStdWString(wanted_.portName);
         port_.setOwner(&listener_);
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);
@@ -204,7 +234,7 @@ void PortSettingsGroup::openPort() {
         hooks_.opened();
     } else {
         reportOpenFailure(toUtf8(wanted_.portName), error);
-        dialogs::showMessage(openFailureMessage(error));
+        showFailure(openFailureMessage(error), openFailureReason(toUtf8(wanted_.portName), error));
     }
     if (afterOpenAttempt) {
         afterOpenAttempt();

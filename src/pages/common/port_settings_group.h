@@ -76,6 +76,14 @@ public:
     void setSettingsEnabled(bool enabled);
 
     void togglePortOpen();
+    // After a refill of the port list (devices came or went): the remembered choice follows its
+    // port to wherever the port now sits; only when that port is gone does the first one apply.
+    void portsRefilled();
+
+    // The name of the port while it is open, as it was chosen at open.
+    const QString& openedPort() const { return openedPort_; }
+    // False when the open port is missing from the refilled port list: its device went away.
+    bool openedPortListed() const;
 
     uint8_t portIndex = 0;
     bool portOpened = false;
@@ -93,6 +101,7 @@ private:
     // Probes and applies a speed the modem answers at; false when the port must stay closed.
     bool probePort();
     void openPort();
+    void showFailure(const char* message, const QString& reason);
 
     QWidget* page_;
     ModemSettings& wanted_;
@@ -109,4 +118,5 @@ private:
     QRadioButton* stopOne_;
     QRadioButton* stopTwo_;
     BitmapButton* openButton_;
+    QString openedPort_;
 };

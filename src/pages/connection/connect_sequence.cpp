@@ -10,6 +10,8 @@
 
 #include "app/dialogs.h"
 #include "engine/codes.h"
+#include "pages/common/lost_line.h"
+#include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
 
@@ -38,7 +40,23 @@ void CDeviceConnectDlg::portDataArrived() {
     link_.dataArrived();
 }
 
+void CDeviceConnectDlg::portLineLost(ModemPort& /*port*/) {
+    endLostLine();
+}
+
+void CDeviceConnectDlg::endLostLine() {
+    if (!portOpened()) {
+        return;
+    }
+    const QString text = ::endLostLine(link_, group_->openedPort());
+    closeAndReset();
+    dialogs::postMessage(text, this);
+}
+
 void CDeviceConnectDlg::stepEnded(const StepEvent& event) {
+    if (event.outcome == Outcome::LineLost) {
+        return; // endLostLine() closes the port and says where the walk stopped
+    }
     const bool done = event.outcome == Outcome::Done;
     switch (event.step) {
     case StepId::ListingWait:
@@ -119,12 +137,18 @@ void CDeviceConnectDlg::inquiryLineArrived(InquiryLine kind, std::string_view li
     }
 }
 
-// Rows at 0 are messages and the inquiry's header and end lines; result n goes to row n.
+// Rows at 0 are messages and the inquiry's header and end lines; result n goes to row n. A
+// result's address is kept under the number its row shows, which is what a click on the row
+// reads: a line lost or out of order must not give a row another row's address.
 void CDeviceConnectDlg::addResultRow(std::string_view line, int n) {
-    if (n >= 1 && n <= inquiry::kMaxDevices) {
-        deviceAddresses_[static_cast<size_t>(n - 1)] = inquiry::addressOfLine(line);
+    const QString text = rowText(line);
+    if (n >= 1) {
+        const int number = inquiry::deviceNumberOfRow(text.toStdWString());
+        if (number >= 1) {
+            deviceAddresses_[static_cast<size_t>(number - 1)] = inquiry::addressOfLine(line);
+        }
     }
-    list_->insertItem(std::min(n, list_->count()), rowText(line));
+    list_->insertItem(std::min(n, list_->count()), text);
 }
 
 void CDeviceConnectDlg::rowClicked(int row) {

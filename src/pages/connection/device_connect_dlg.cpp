@@ -124,6 +124,10 @@ void CDeviceConnectDlg::connectHandlers() {
 
 void CDeviceConnectDlg::refreshPortList() {
     ::refreshPortList(group_->portCombo());
+    group_->portsRefilled();
+    if (portOpened() && !group_->openedPortListed()) {
+        endLostLine();
+    }
 }
 
 bool CDeviceConnectDlg::portOpened() const {

@@ -48,6 +48,8 @@ public:
     // Sequence timer tick (every 10 ms) and the port's data notification.
     void tick();
     void portDataArrived() override;
+    // The line behind the open port went away: the port closes and the user is told.
+    void portLineLost(ModemPort& port) override;
     // Tests drive tick() themselves: the timer stops and stays stopped.
     void stopSequenceTimer();
 
@@ -104,6 +106,7 @@ private:
     void listingArrived();
     void addressArrived();
     void endConnectWalk();
+    void endLostLine();
     void addResultRow(std::string_view line, int n);
 
     std::unique_ptr<ModemPort> port_;

@@ -5,6 +5,7 @@
 #include "app/dialog_font.h"
 #include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
+#include "app/dialogs.h"
 #include "app/edit_text.h"
 #include "app/wait_cursor.h"
 #include "engine/codes.h"
@@ -19,6 +20,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTimerEvent>
 
 namespace {
@@ -92,7 +94,11 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
     side.group = new PortSettingsGroup(
         this, kTable, ids, side.wanted, side.read, *side.port, *probe_, *this,
         {[&side] { return side.readBackDone || !side.link.idle() || side.portOpened(); },
-         [this, &side] { closeSide(side); },
+         [this, &side] {
+             if (closeSide(side)) {
+                 dialogs::postMessage(msg::kPairingStopped, this);
+             }
+         },
          [this, &side] {
              traceLink(side.link, side.group->portCombo()->currentText());
              side.link.start(walks::kReadBack);
@@ -120,6 +126,12 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
 
 void CDeviceParingDlg::refreshPortLists() {
     ::refreshPortLists(master_.group->portCombo(), slave_.group->portCombo());
+    for (PairingSide* side : {&master_, &slave_}) {
+        side->group->portsRefilled();
+        if (side->portOpened() && !side->group->openedPortListed()) {
+            endLostLine(*side);
+        }
+    }
 }
 
 void CDeviceParingDlg::closePorts() {
@@ -129,7 +141,8 @@ void CDeviceParingDlg::closePorts() {
     update();
 }
 
-void CDeviceParingDlg::closeSide(PairingSide& side) {
+bool CDeviceParingDlg::closeSide(PairingSide& side) {
+    const bool pairing = busy_;
     if (side.port->isOpen()) {
         side.port->close();
     }
@@ -141,12 +154,25 @@ void CDeviceParingDlg::closeSide(PairingSide& side) {
     side.group->openButton()->setLook(kPortOpenAvailable);
     side.group->setControlsEnabled(true);
     greyPairing();
+    if (pairing && handedOver_ && !side.isMaster()) {
+        leavePairingToMaster();
+        update();
+        return false;
+    }
     stopPairing();
     update();
+    return pairing;
 }
 
-// Closing either side ends a pairing under way: the other modem is left as far as it got,
-// and the page is usable again at once.
+void CDeviceParingDlg::leavePairingToMaster() {
+    if (slave_.check == CheckResult::Pending) {
+        slave_.check = CheckResult::NotChecked;
+    }
+    finishIfChecked(); // or the master side's own check does, later
+}
+
+// Closing the master side, or the slave side before it handed over, ends a pairing under way:
+// the other modem is left as far as it got, and the page is usable again at once.
 void CDeviceParingDlg::stopPairing() {
     if (!busy_) {
         return;
@@ -188,14 +214,20 @@ void CDeviceParingDlg::presentIdleState() {
     update();
 }
 
+// Only a tab change clears the page; the window being minimised and restored (spontaneous
+// events) leaves it as it is.
 void CDeviceParingDlg::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceParingDlg::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceParingDlg::stopSequenceTimers() {

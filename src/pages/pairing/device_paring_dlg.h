@@ -43,6 +43,8 @@ public:
     void tickMaster();
     void tickSlave();
     void portDataArrived() override;
+    // The line behind one side's open port went away: that side closes and the user is told.
+    void portLineLost(ModemPort& port) override;
     // Tests drive the ticks themselves: the timers stop and stay stopped.
     void stopSequenceTimers();
 
@@ -64,10 +66,13 @@ protected:
 private:
     void createSide(PairingSide& side, const PortGroupIds& ids, int addressId, int nameId);
     void presentIdleState();
-    void closeSide(PairingSide& side);
+    // True when closing the side stopped a pairing under way.
+    bool closeSide(PairingSide& side);
     void greyPairing();
     void setBusy(bool busy);
     void stopPairing();
+    // After the hand-over the master side goes on alone: the slave side is not checked.
+    void leavePairingToMaster();
 
     void startTicking(PairingSide& side);
 
@@ -77,6 +82,7 @@ private:
     void listingArrived(PairingSide& side);
     void addressArrived(PairingSide& side);
     void programmingDone(PairingSide& side);
+    void endLostLine(PairingSide& side);
 
     // pairing_check.cpp
     void checkAsked(PairingSide& side);
@@ -89,5 +95,7 @@ private:
     PairingSide slave_;
     BitmapButton* pairingButton_ = nullptr;
     bool busy_ = false;
+    // The slave side has been programmed and the master side started.
+    bool handedOver_ = false;
     bool manualTicks_ = false;
 };

@@ -13,14 +13,15 @@
 
 namespace {
 bool succeeded(CheckResult result) {
-    return result == CheckResult::Took || result == CheckResult::Linked;
+    return result == CheckResult::Took || result == CheckResult::Linked ||
+           result == CheckResult::NotChecked;
 }
 
 } // namespace
 
 // The master's listing request is watched for on the slave side's line.
 void CDeviceParingDlg::checkAsked(PairingSide& side) {
-    if (side.isMaster() && slave_.link.idle()) {
+    if (side.isMaster() && slave_.portOpened() && slave_.link.idle()) {
         slave_.link.start(walks::kWatchLink);
     }
 }

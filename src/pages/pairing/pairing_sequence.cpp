@@ -8,6 +8,8 @@
 #include "app/dialogs.h"
 #include "app/edit_text.h"
 #include "engine/codes.h"
+#include "pages/common/field_check.h"
+#include "pages/common/lost_line.h"
 #include "protocol/messages.h"
 
 #include <QComboBox>
@@ -28,11 +30,34 @@ void CDeviceParingDlg::portDataArrived() {
     }
 }
 
+void CDeviceParingDlg::portLineLost(ModemPort& port) {
+    for (PairingSide* side : {&master_, &slave_}) {
+        if (side->port.get() == &port) {
+            endLostLine(*side);
+        }
+    }
+}
+
+void CDeviceParingDlg::endLostLine(PairingSide& side) {
+    if (!side.portOpened()) {
+        return;
+    }
+    QString text = ::endLostLine(side.link, side.group->openedPort(),
+                                 side.isMaster() ? tr("Master role") : tr("Slave role"));
+    if (closeSide(side)) {
+        text += QLatin1Char('\n') + QString::fromLatin1(msg::kPairingStopped);
+    }
+    dialogs::postMessage(text, this);
+}
+
 void CDeviceParingDlg::tickSide(PairingSide& side) {
     side.link.tick();
 }
 
 void CDeviceParingDlg::sideStepEnded(PairingSide& side, const StepEvent& event) {
+    if (event.outcome == Outcome::LineLost) {
+        return; // endLostLine() closes the side and says where the walk stopped
+    }
     const bool done = event.outcome == Outcome::Done;
     switch (event.step) {
     case StepId::ListingWait:
@@ -88,10 +113,18 @@ void CDeviceParingDlg::startPairing() {
     if (!pairingButton_->isEnabled() || busy_ || !fullyRead(master_) || !fullyRead(slave_)) {
         return;
     }
+    const std::wstring masterName = master_.nameEdit->text().toStdWString();
+    const std::wstring slaveName = slave_.nameEdit->text().toStdWString();
+    const QString refused = refusedField({{tr("Master role Device Name"), &masterName, true},
+                                          {tr("Slave role Device Name"), &slaveName, true}});
+    if (!refused.isEmpty()) {
+        dialogs::showMessage(refused, this);
+        return;
+    }
     ModemSettings& master = master_.wanted;
     ModemSettings& slave = slave_.wanted;
-    master.name = master_.nameEdit->text().toStdWString();
-    slave.name = slave_.nameEdit->text().toStdWString();
+    master.name = masterName;
+    slave.name = slaveName;
     if (master_.read.pinCode != slave_.read.pinCode) {
         slave.pinCode = master_.read.pinCode;
     }
@@ -113,6 +146,7 @@ void CDeviceParingDlg::startPairing() {
         side->check = CheckResult::Pending;
         side->notTaken.clear();
     }
+    handedOver_ = false;
     slave_.link.start(slave_.programWalk());
     greyPairing();
     setBusy(true);
@@ -122,6 +156,7 @@ void CDeviceParingDlg::startPairing() {
 // The slave side hands over to the master side; each side's modem is then read back.
 void CDeviceParingDlg::programmingDone(PairingSide& side) {
     if (!side.isMaster()) {
+        handedOver_ = true;
         master_.link.start(master_.programWalk());
     }
     side.link.start(walks::kCheck);

@@ -20,10 +20,11 @@ enum class PairingRole { Master, Slave };
 // How a modem came out of the check that follows pairing.
 enum class CheckResult {
     Pending,
-    Took,      // its listing shows every setting of the pairing
-    Linked,    // it passes data to the other modem: bonded and in its role
-    NotTaken,  // its listing lacks some settings (see `notTaken`)
-    Unreadable // no listing came
+    Took,       // its listing shows every setting of the pairing
+    Linked,     // it passes data to the other modem: bonded and in its role
+    NotTaken,   // its listing lacks some settings (see `notTaken`)
+    Unreadable, // no listing came
+    NotChecked  // closed by the user after its programming: not read back
 };
 
 struct PairingSide : LinkObserver {

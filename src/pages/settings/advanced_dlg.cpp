@@ -3,7 +3,6 @@
 #include "app/bitmap_button.h"
 #include "app/control_layout.h"
 #include "app/dialog_font.h"
-#include "app/dialog_keys.h"
 #include "app/dialog_templates.h"
 #include "res/colours.h"
 #include "res/control_look.h"
@@ -60,7 +59,6 @@ CAdvancedDlg::CAdvancedDlg(QWidget* parent, ModemSettings& wanted)
     QPalette white = palette();
     white.setColor(QPalette::Window, QColor(res::kDialogWhite));
     setPalette(white);
-    swallowEnterAndEscape(this);
     createControls();
     res::addBackground(this, res::kAdvancedBackground);
     res::setPanelColour(this, kTable, res::kDialogWhite);
@@ -82,6 +80,8 @@ void CAdvancedDlg::createControls() {
     placeControls(this, kTable);
     ok_->setLook(kOkLook);
     ok_->sizeToFace();
+    // Enter is OK and Escape Cancel, as in any dialog.
+    ok_->setDefault(true);
     cancel_->setLook(kCancelLook);
     cancel_->sizeToFace();
     connect(ok_, &QPushButton::clicked, this, &CAdvancedDlg::accept);

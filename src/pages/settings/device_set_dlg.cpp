@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTimerEvent>
 
 namespace {
@@ -53,6 +54,7 @@ constexpr int kAddressLimit = 14;
 constexpr int kNameLimit = 31;
 constexpr int kPinLimit = 8;
 constexpr int kBondLimit = 14;
+constexpr int kLogLines = 1000;
 
 // Button looks: available, unavailable.
 constexpr int kSaveLooks[] = {154, 155};
@@ -146,6 +148,9 @@ void CDeviceSetDlg::createControls() {
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setCenterOnScroll(false);
+    // A modem that never stops talking (or a line of noise) must not fill the memory: the
+    // oldest lines go first.
+    log_->setMaximumBlockCount(kLogLines);
 
     transmitButton_ = named(new BitmapButton(tr("Transmit"), this), kTransmit, tr("Transmit"));
     saveButton_ = named(new BitmapButton(tr("Save Settings"), this), kSave, tr("Save Settings"));
@@ -177,6 +182,10 @@ void CDeviceSetDlg::connectHandlers() {
 
 void CDeviceSetDlg::refreshPortList() {
     ::refreshPortList(group_->portCombo());
+    group_->portsRefilled();
+    if (portOpened() && !group_->openedPortListed()) {
+        endLostLine();
+    }
 }
 
 bool CDeviceSetDlg::portOpened() const {
@@ -289,14 +298,20 @@ void CDeviceSetDlg::hideNotice() {
     }
 }
 
+// Only a tab change clears the page; the window being minimised and restored (spontaneous
+// events) leaves it as it is.
 void CDeviceSetDlg::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceSetDlg::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    presentIdleState();
+    if (!event->spontaneous()) {
+        presentIdleState();
+    }
 }
 
 void CDeviceSetDlg::timerEvent(QTimerEvent* event) {

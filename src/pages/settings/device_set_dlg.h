@@ -6,6 +6,7 @@
 // Settings dialog in settings_page_tools.cpp.
 
 #include "engine/modem_link.h"
+#include "pages/common/field_check.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
 #include "serial/serial_factory.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class BitmapButton;
 class CMessageDlg;
@@ -49,6 +51,8 @@ public:
     // Sequence timer tick (every 10 ms) and the port's data notification.
     void tick();
     void portDataArrived() override;
+    // The line behind the open port went away: the port closes and the user is told.
+    void portLineLost(ModemPort& port) override;
     // Tests drive tick() themselves: the timer stops and stays stopped.
     void stopSequenceTimer();
 
@@ -94,6 +98,9 @@ private:
     void terminalLineArrived(std::string_view line) override;
     void listingArrived(WalkId walk);
     void endWithReopenMessage();
+    void endLostLine();
+    // The page's texts as the fields that carry them, for refusing what may not be sent.
+    static std::vector<TextField> textFields(const ModemSettings& settings);
 
     std::unique_ptr<ModemPort> port_;
     std::unique_ptr<ModemProbe> probe_;

@@ -2,6 +2,7 @@
 // modem: they change the wanted settings, which the next Save Setting writes.
 
 #include "app/dialogs.h"
+#include "pages/common/field_check.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "pages/settings/settings_file.h"
@@ -16,14 +17,22 @@ void CDeviceSetDlg::writeSettingsFile(const std::wstring& path) {
     }
 }
 
-// A file that is not there loads as the keys' defaults; one that is there but cannot be read
-// changes nothing, so the values on the page are not lost to defaults.
+// A file that is not there loads as the keys' defaults; one that is there but cannot be read,
+// or holds a text the modem must not be sent, changes nothing, so the values on the page are
+// not lost.
 void CDeviceSetDlg::readSettingsFile(const std::wstring& path) {
     if (!profile::Document::load(path).ok()) {
         dialogs::showMessage(msg::kSettingsFileNotRead, this);
         return;
     }
-    ::readSettingsFile(path, wanted());
+    ModemSettings loaded = wanted();
+    ::readSettingsFile(path, loaded);
+    if (const QString refused = refusedField(textFields(loaded)); !refused.isEmpty()) {
+        dialogs::showMessage(
+            QString::fromLatin1(msg::kSettingsFileRefused) + QLatin1Char('\n') + refused, this);
+        return;
+    }
+    wanted() = loaded;
     updateControls();
 }
 

@@ -6,6 +6,8 @@
 
 #include "app/bitmap_button.h"
 #include "app/dialogs.h"
+#include "pages/common/field_check.h"
+#include "pages/common/lost_line.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
@@ -37,7 +39,23 @@ void CDeviceSetDlg::portDataArrived() {
     link_.dataArrived();
 }
 
+void CDeviceSetDlg::portLineLost(ModemPort& /*port*/) {
+    endLostLine();
+}
+
+void CDeviceSetDlg::endLostLine() {
+    if (!portOpened()) {
+        return;
+    }
+    const QString text = ::endLostLine(link_, group_->openedPort());
+    closeAndReset();
+    dialogs::postMessage(text, this);
+}
+
 void CDeviceSetDlg::stepEnded(const StepEvent& event) {
+    if (event.outcome == Outcome::LineLost) {
+        return; // endLostLine() closes the port and says where the walk stopped
+    }
     switch (event.step) {
     case StepId::ListingWait:
         if (event.outcome == Outcome::Done) {
@@ -79,10 +97,25 @@ void CDeviceSetDlg::listingArrived(WalkId walk) {
 
 // Save ---------------------------------------------------------------------------------------
 
+std::vector<TextField> CDeviceSetDlg::textFields(const ModemSettings& settings) {
+    return {{tr("Device Name"), &settings.name, true},
+            {tr("Pin Code"), &settings.pinCode, true},
+            {tr("Bonded Address"), &settings.bondAddress, false}};
+}
+
+// What is typed is refused before it reaches the wanted settings: nothing is sent.
 void CDeviceSetDlg::saveSetting() {
-    wanted().name = nameEdit_->text().toStdWString();
-    wanted().pinCode = pinEdit_->text().toStdWString();
-    wanted().bondAddress = bondEdit_->text().toStdWString();
+    ModemSettings typed = wanted();
+    typed.name = nameEdit_->text().toStdWString();
+    typed.pinCode = pinEdit_->text().toStdWString();
+    typed.bondAddress = bondEdit_->text().toStdWString();
+    if (const QString refused = refusedField(textFields(typed)); !refused.isEmpty()) {
+        dialogs::showMessage(refused, this);
+        return;
+    }
+    wanted().name = typed.name;
+    wanted().pinCode = typed.pinCode;
+    wanted().bondAddress = typed.bondAddress;
     wanted().bondAddressPlain = withoutDashes(wanted().bondAddress);
     showIdleLook();
     update();

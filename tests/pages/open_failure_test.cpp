@@ -1,0 +1,101 @@
+// The second line of a failed Port Open: why, in the system's facts, and what to do.
+
+#include "pages/common/open_failure.h"
+#include "serial/device_users.h"
+#include "serial/open_error.h"
+#include "tests/support/temp_dir.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+class OpenFailureReason : public testing::Test {
+protected:
+    OpenFailureReason() { std::ofstream(device_) << ""; }
+    QString reason(PortErrorKind kind, std::string text = "why") const {
+        return openFailureReason("COM7", {kind, device_, std::move(text)});
+    }
+
+    TempDir dir_;
+    std::string device_ = (dir_.path() / "ttyFake0").string();
+};
+
+TEST_F(OpenFailureReason, NamesTheGroupToJoinWhenPermissionIsDenied) {
+    const group* own = ::getgrgid(::getgid());
+    ASSERT_NE(own, nullptr);
+    const QString expected = QString("Permission denied for %1: add your user to the group "
+                                     "\"%2\" that owns it (sudo usermod -aG %2 $USER), then "
+                                     "log in again.")
+                                 .arg(QString::fromStdString(device_), own->gr_name);
+    EXPECT_EQ(reason(PortErrorKind::AccessDenied), expected);
+}
+
+TEST_F(OpenFailureReason, NamesTheProcessThatHoldsTheDevice) {
+    const int ours = ::open(device_.c_str(), O_RDONLY);
+    ASSERT_GE(ours, 0);
+    EXPECT_TRUE(reason(PortErrorKind::Busy)
+                    .startsWith(QString::fromStdString(device_) + " is in use by this program."));
+    ::close(ours);
+
+    // Another program: a child with the device as its input.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, device_.c_str(), O_RDONLY, 0);
+    pid_t child = 0;
+    char sleepName[] = "sleep";
+    char seconds[] = "10";
+    char* argv[] = {sleepName, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&child, "sleep", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    QString busy;
+    for (int i = 0; i < 200 && !busy.contains("sleep"); ++i) { // until the child has opened it
+        busy = reason(PortErrorKind::Busy);
+        ::usleep(5000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(busy.startsWith(QString("%1 is in use by sleep (process %2).")
+                                    .arg(QString::fromStdString(device_))
+                                    .arg(child)))
+        << busy.toStdString();
+}
+
+TEST_F(OpenFailureReason, SaysWhenTheDeviceIsGoneOrNotSerial) {
+    const QString device = QString::fromStdString(device_);
+    EXPECT_EQ(reason(PortErrorKind::NoSuchDevice), device + " is gone (unplugged?).");
+    EXPECT_EQ(openFailureReason("COM7", {PortErrorKind::NoSuchPort, {}, "x"}),
+              "No device has the name COM7 now.");
+    EXPECT_EQ(reason(PortErrorKind::CannotConfigure, kNotSerial),
+              device + " is not a serial device.");
+    EXPECT_EQ(reason(PortErrorKind::CannotOpen, "Input/output error"), "Input/output error");
+    EXPECT_TRUE(openFailureReason("COM7", {}).isEmpty());
+}
+
+// Services are told by their process names, and only when running.
+TEST(DeviceUsers, FindsRunningGrabbersByName) {
+    TempDir proc;
+    const auto process = [&](const char* pid, const char* name) {
+        std::filesystem::create_directories(proc.path() / pid);
+        std::ofstream(proc.path() / pid / "comm") << name << "\n";
+    };
+    EXPECT_TRUE(device_users::runningGrabbers(proc.str()).empty());
+    process("12", "bash");
+    process("345", "ModemManager");
+    process("678", "brltty");
+    process("679", "brltty");
+    process("self", "ModemManager"); // not a process number
+    EXPECT_EQ(device_users::runningGrabbers(proc.str()),
+              (std::vector<std::string>{"ModemManager", "brltty"}));
+}
+
+} // namespace
