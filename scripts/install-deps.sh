@@ -6,7 +6,8 @@ set -euo pipefail
 # qt6-qpa-plugins brings the X11 platform plugin, only a recommendation of Qt's own packages.
 # The desktop tests validate the desktop entry, metainfo, man pages and the scalable icon.
 packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev
-          fonts-dejavu-core fonts-urw-base35 clang-format xvfb xauth xdg-utils
+          fonts-dejavu-core fonts-urw-base35 clang-format clang libclang-rt-14-dev xvfb xauth
+          xdg-utils
           desktop-file-utils appstream groff-base librsvg2-bin "$@")
 
 missing=()

@@ -13,3 +13,5 @@ if [ "$preset" = tsan ]; then
     export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0"
 fi
 ctest --preset "$preset" -j "$(nproc)"
+# A few seconds of each fuzz target, after the inputs that once crashed.
+scripts/fuzz.sh all 3

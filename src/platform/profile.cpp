@@ -204,6 +204,11 @@ Document Document::load(const std::wstring& path) {
         document.ok_ = false;
         return document;
     }
+    return parse(std::move(bytes));
+}
+
+Document Document::parse(std::string bytes) {
+    Document document;
     if (bytes.starts_with(kBom)) {
         document.bom_ = true;
         bytes.erase(0, kBom.size());

@@ -25,6 +25,8 @@ public:
     // Lines of the file at path; an empty document when it does not exist. ok() is false when
     // the file exists but cannot be read, and save() then refuses to replace it.
     static Document load(const std::wstring& path);
+    // The document the bytes of a file make.
+    static Document parse(std::string bytes);
 
     bool ok() const { return ok_; }
     std::optional<std::wstring> value(const std::wstring& section, const std::wstring& key) const;
