@@ -146,3 +146,5 @@ extern const Walk kTerminal; // raw lines, shown as they come
 // The step of `walk` with the number, or nullptr.
 const Step* findStep(const Walk& walk, uint8_t number);
 const Step* findStep(const Walk& walk, StepId id);
+// The step's name as the tables spell it ("ListingWait"), for messages and traces.
+std::string_view stepName(StepId id);

@@ -313,3 +313,30 @@ const Step* findStep(const Walk& walk, StepId id) {
     }
     return nullptr;
 }
+
+std::string_view stepName(StepId id) {
+    switch (id) {
+    case StepId::Idle: return "Idle";
+    case StepId::Attention: return "Attention";
+    case StepId::AttentionWait: return "AttentionWait";
+    case StepId::ListingAsk: return "ListingAsk";
+    case StepId::ListingWait: return "ListingWait";
+    case StepId::AddressPause: return "AddressPause";
+    case StepId::AddressAsk: return "AddressAsk";
+    case StepId::AddressWait: return "AddressWait";
+    case StepId::Closing: return "Closing";
+    case StepId::WalkStart: return "WalkStart";
+    case StepId::QuietPause: return "QuietPause";
+    case StepId::SaveEntry: return "SaveEntry";
+    case StepId::EntryPause: return "EntryPause";
+    case StepId::OkWait: return "OkWait";
+    case StepId::FinalPause: return "FinalPause";
+    case StepId::InquiryPause: return "InquiryPause";
+    case StepId::InquiryWait: return "InquiryWait";
+    case StepId::CancelSearch: return "CancelSearch";
+    case StepId::CheckAsk: return "CheckAsk";
+    case StepId::CheckWait: return "CheckWait";
+    case StepId::WatchLink: return "WatchLink";
+    }
+    return "?";
+}

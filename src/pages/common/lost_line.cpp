@@ -5,31 +5,8 @@
 
 namespace {
 
-const char* stepName(StepId id) {
-    switch (id) {
-    case StepId::Idle: return "Idle";
-    case StepId::Attention: return "Attention";
-    case StepId::AttentionWait: return "AttentionWait";
-    case StepId::ListingAsk: return "ListingAsk";
-    case StepId::ListingWait: return "ListingWait";
-    case StepId::AddressPause: return "AddressPause";
-    case StepId::AddressAsk: return "AddressAsk";
-    case StepId::AddressWait: return "AddressWait";
-    case StepId::Closing: return "Closing";
-    case StepId::WalkStart: return "WalkStart";
-    case StepId::QuietPause: return "QuietPause";
-    case StepId::SaveEntry: return "SaveEntry";
-    case StepId::EntryPause: return "EntryPause";
-    case StepId::OkWait: return "OkWait";
-    case StepId::FinalPause: return "FinalPause";
-    case StepId::InquiryPause: return "InquiryPause";
-    case StepId::InquiryWait: return "InquiryWait";
-    case StepId::CancelSearch: return "CancelSearch";
-    case StepId::CheckAsk: return "CheckAsk";
-    case StepId::CheckWait: return "CheckWait";
-    case StepId::WatchLink: return "WatchLink";
-    }
-    return "?";
+QString toQString(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -42,11 +19,9 @@ QString endLostLine(ModemLink& link, const QString& portName, const QString& sid
                                   : QString::fromLatin1(msg::kSideLineLost).arg(side, portName);
     // The terminal's walk has no steps: a line sent is not a walk that stopped.
     if (walk != nullptr && step != nullptr) {
-        text += QLatin1Char('\n') +
-                QString::fromLatin1(msg::kLostAtStep)
-                    .arg(QString::fromUtf8(walk->name.data(), static_cast<int>(walk->name.size())),
-                         QString::fromLatin1(stepName(step->id)))
-                    .arg(step->number);
+        text += QLatin1Char('\n') + QString::fromLatin1(msg::kLostAtStep)
+                                        .arg(toQString(walk->name), toQString(stepName(step->id)))
+                                        .arg(step->number);
     }
     return text;
 }

@@ -28,9 +28,6 @@ void CDeviceParingDlg::checkAsked(PairingSide& side) {
 
 void CDeviceParingDlg::endCheck(PairingSide& side, CheckResult result) {
     side.check = result;
-    if (result == CheckResult::Took || result == CheckResult::NotTaken) {
-        side.notTaken = side.link.notTaken();
-    }
     side.link.stop();
     if (side.isMaster() && slave_.link.running(walks::kWatchLink)) {
         slave_.link.stop();
@@ -61,7 +58,7 @@ QString CDeviceParingDlg::checkReport() const {
                                                           : msg::kSlaveNotReadBack);
         } else if (side->check == CheckResult::NotTaken) {
             QStringList settings;
-            for (const char* setting : side->notTaken) {
+            for (const char* setting : side->link.notTaken()) {
                 settings << QString::fromLatin1(setting);
             }
             lines << QString::fromLatin1(side->isMaster() ? msg::kMasterNotTaken

@@ -144,7 +144,6 @@ void CDeviceParingDlg::startPairing() {
         side->group->baudCombo()->setEnabled(false);
         side->group->parityCombo()->setEnabled(false);
         side->check = CheckResult::Pending;
-        side->notTaken.clear();
     }
     handedOver_ = false;
     slave_.link.start(slave_.programWalk());

@@ -22,7 +22,7 @@ enum class CheckResult {
     Pending,
     Took,       // its listing shows every setting of the pairing
     Linked,     // it passes data to the other modem: bonded and in its role
-    NotTaken,   // its listing lacks some settings (see `notTaken`)
+    NotTaken,   // its listing lacks some settings (see the link's notTaken())
     Unreadable, // no listing came
     NotChecked  // closed by the user after its programming: not read back
 };
@@ -63,5 +63,4 @@ struct PairingSide : LinkObserver {
     QBasicTimer timer;
     bool readBackDone = false;
     CheckResult check = CheckResult::Pending;
-    std::vector<const char*> notTaken;
 };
