@@ -6,10 +6,10 @@
 #include "cli/terminal.h"
 #include "engine/factory_settings.h"
 #include "platform/device_map.h"
+#include "platform/interrupts.h"
 #include "protocol/text.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -20,18 +20,6 @@
 namespace {
 
 std::atomic<bool> gInterrupted{false};
-
-extern "C" void onSignal(int) {
-    gInterrupted.store(true);
-}
-
-void catchSignals() {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 TraceSink traceSink(bool on) {
     if (!on) {
@@ -331,6 +319,6 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << versionText();
         return exitcode::kDone;
     }
-    catchSignals();
+    raiseOnInterrupt(gInterrupted);
     return dispatch(o, out, err);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // COM names for the machine's serial devices, and back from a name to the device.
 //
-// Two sources, in this order:
+// On Windows the names are the system's own: the serial device map in the registry, and the
+// DOS device names for ports that are missing there; the device is "\\.\COM<n>". The Sources
+// and the ports folder below mean nothing there.
+//
+// Elsewhere two sources, in this order:
 //  1. Registered names: symbolic links "COM<n>" in the ports folder pointing at a character
 //     device (the simulated modem registers itself there; a user can link /dev/rfcomm0 as COM40).
 //     A registered name wins over an automatic one.

@@ -1,18 +1,19 @@
 #pragma once
-// One serial device opened by path, on termios and poll.
+// One serial device opened by path. Each system has its own file for it.
 //
-// Opening is exclusive twice over: an advisory flock, which holds even against root and against
-// a second opener in this process (the probe while a port is open), and TIOCEXCL, which keeps
-// other programs out. The descriptor is non-blocking; waiting is done with poll, which a
-// WakeEvent interrupts so that another thread can stop a waiting reader.
-// Modem-line ioctls that fail with ENOTTY or EINVAL (ptys, some adapters) mean the line has no
-// such signals; that is not an error.
+// On Linux, termios and poll. Opening is exclusive twice over: an advisory flock, which holds even
+// against root and against a second opener in this process (the probe while a port is open), and
+// TIOCEXCL, which keeps other programs out. The descriptor is non-blocking; waiting is done with
+// poll, which a WakeEvent interrupts so that another thread can stop a waiting reader. Modem-line
+// ioctls that fail with ENOTTY or EINVAL (ptys, some adapters) mean the line has no such signals;
+// that is not an error.
+//
+// On Windows, the Win32 serial functions with overlapped I/O: the system opens a port for one
+// program at a time. Error numbers there are the system's (GetLastError), not errno values.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-struct termios;
 
 struct LineSettings {
     uint32_t baudRate = 9600;
@@ -23,7 +24,11 @@ struct LineSettings {
     bool xonXoff = false;
 };
 
-// An eventfd that makes a waiting SerialDevice::waitForInput return.
+// A descriptor (Linux) or a handle (Windows) as one integer, so that the header is the same.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
+
+// An event (an eventfd on Linux) that makes a waiting SerialDevice::waitForInput return.
 class WakeEvent {
 public:
     WakeEvent() = default;
@@ -33,13 +38,13 @@ public:
 
     bool create();
     void release();
-    bool valid() const { return fd_ >= 0; }
+    bool valid() const { return handle_ != kNoHandle; }
     void signal();
     void clear();
-    int fd() const { return fd_; }
+    NativeHandle handle() const { return handle_; }
 
 private:
-    int fd_ = -1;
+    NativeHandle handle_ = kNoHandle;
 };
 
 class SerialDevice {
@@ -51,12 +56,12 @@ public:
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
 
-    // 0, or the errno of the failure (EBUSY when another opener holds the device).
+    // 0, or the system's error number (EBUSY on Linux when another opener holds the device).
     int open(const std::string& path);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ != kNoHandle; }
 
-    // 0, or an errno (EINVAL for settings the line cannot take).
+    // 0, or an error number (EINVAL on Linux for settings the line cannot take).
     int configure(const LineSettings& settings);
     // False only when the driver has the lines and refuses.
     bool setModemLines(bool dtr, bool rts);
@@ -78,11 +83,8 @@ public:
     size_t write(const uint8_t* data, size_t count, int timeoutMs);
 
 private:
-    int fd_ = -1;
+    NativeHandle handle_ = kNoHandle;
 };
-
-// Puts the settings into a termios record (raw mode); false for settings a line cannot take.
-bool applyLineSettings(termios& t, const LineSettings& settings);
 
 // What a failed open means to a user, for stderr or a status line.
 std::string describeOpenError(int error);

@@ -1,4 +1,5 @@
 #include "platform/serial_device.h"
+#include "platform/termios_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "platform/serial_device.h"
+#include "platform/termios_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -44,6 +45,10 @@ bool speedCode(uint32_t rate, speed_t& code) {
     return false;
 }
 
+int posixFd(NativeHandle handle) {
+    return static_cast<int>(handle);
+}
+
 bool noSuchLines(int error) {
     return error == ENOTTY || error == EINVAL;
 }
@@ -72,28 +77,28 @@ WakeEvent::~WakeEvent() {
 
 bool WakeEvent::create() {
     release();
-    fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    return fd_ >= 0;
+    handle_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return handle_ >= 0;
 }
 
 void WakeEvent::release() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (handle_ >= 0) {
+        ::close(handle_);
+        handle_ = -1;
     }
 }
 
 void WakeEvent::signal() {
     const uint64_t one = 1;
-    if (fd_ >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+    if (handle_ >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(handle_, &one, sizeof one);
     }
 }
 
 void WakeEvent::clear() {
     uint64_t count = 0;
-    if (fd_ >= 0) {
-        [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
+    if (handle_ >= 0) {
+        [[maybe_unused]] const ssize_t n = ::read(handle_, &count, sizeof count);
     }
 }
 
@@ -113,62 +118,62 @@ int SerialDevice::open(const std::string& path) {
         return error;
     }
     ioctl(fd, TIOCEXCL);
-    fd_ = fd;
+    handle_ = fd;
     return 0;
 }
 
 void SerialDevice::close() {
-    if (fd_ < 0) {
+    if (handle_ < 0) {
         return;
     }
     // The exclusive flag belongs to the tty, not to our descriptor: it would outlive us while
     // anyone else (a pty's owner) keeps the device open.
-    ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
+    ioctl(handle_, TIOCNXCL);
+    ::close(handle_);
+    handle_ = -1;
 }
 
 int SerialDevice::configure(const LineSettings& s) {
     termios t{};
-    if (tcgetattr(fd_, &t) != 0) {
+    if (tcgetattr(handle_, &t) != 0) {
         return errno;
     }
     if (!applyLineSettings(t, s)) {
         return EINVAL;
     }
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+    if (tcsetattr(handle_, TCSANOW, &t) != 0) {
         return errno;
     }
     // tcsetattr succeeds when any one change took; check that the speed did.
     termios check{};
-    if (tcgetattr(fd_, &check) != 0 || cfgetospeed(&check) != cfgetospeed(&t)) {
+    if (tcgetattr(handle_, &check) != 0 || cfgetospeed(&check) != cfgetospeed(&t)) {
         return EINVAL;
     }
     return 0;
 }
 
 bool SerialDevice::setModemLines(bool dtr, bool rts) {
-    return modemLine(fd_, TIOCM_DTR, dtr) && modemLine(fd_, TIOCM_RTS, rts);
+    return modemLine(handle_, TIOCM_DTR, dtr) && modemLine(handle_, TIOCM_RTS, rts);
 }
 
 bool SerialDevice::clearDtr() {
-    return modemLine(fd_, TIOCM_DTR, false);
+    return modemLine(handle_, TIOCM_DTR, false);
 }
 
 void SerialDevice::purge() {
-    tcflush(fd_, TCIOFLUSH);
+    tcflush(handle_, TCIOFLUSH);
 }
 
 size_t SerialDevice::waiting() const {
     int n = 0;
-    if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0 || n < 0) {
+    if (handle_ < 0 || ioctl(handle_, FIONREAD, &n) != 0 || n < 0) {
         return 0;
     }
     return static_cast<size_t>(n);
 }
 
 SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
-    std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {wake.fd(), POLLIN, 0}}};
+    std::array<pollfd, 2> fds{{{posixFd(handle_), POLLIN, 0}, {posixFd(wake.handle()), POLLIN, 0}}};
     for (;;) {
         const int n = poll(fds.data(), fds.size(), -1);
         if (n < 0 && errno == EINTR) {
@@ -190,7 +195,7 @@ SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
 }
 
 SerialDevice::Wait SerialDevice::waitForInputFor(int timeoutMs) const {
-    pollfd fd{fd_, POLLIN, 0};
+    pollfd fd{posixFd(handle_), POLLIN, 0};
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -207,13 +212,13 @@ SerialDevice::Wait SerialDevice::waitForInputFor(int timeoutMs) const {
 }
 
 void SerialDevice::drainOutput() const {
-    while (tcdrain(fd_) < 0 && errno == EINTR) {
+    while (tcdrain(handle_) < 0 && errno == EINTR) {
     }
 }
 
 long SerialDevice::read(uint8_t* buffer, size_t count) {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, count);
+        const ssize_t n = ::read(handle_, buffer, count);
         if (n >= 0) {
             return n;
         }
@@ -228,8 +233,8 @@ size_t SerialDevice::write(const uint8_t* data, size_t count, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t done = 0;
-    while (done < count && fd_ >= 0) {
-        const ssize_t n = ::write(fd_, data + done, count - done);
+    while (done < count && handle_ >= 0) {
+        const ssize_t n = ::write(handle_, data + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -242,7 +247,7 @@ size_t SerialDevice::write(const uint8_t* data, size_t count, int timeoutMs) {
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{posixFd(handle_), POLLOUT, 0};
         if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 ||
             (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             break;
