@@ -1,4 +1,4 @@
-// What the COM names mean on every system: the name itself and the lookup through the list.
+// COM names as every system writes them.
 #include "platform/device_map.h"
 
 #include <algorithm>
@@ -26,19 +26,6 @@ std::optional<int> comNumber(std::string_view name) {
     }
     const int n = std::stoi(std::string(digits));
     return n <= kMaxComNumber ? std::optional<int>(n) : std::nullopt;
-}
-
-std::optional<std::string> devicePath(std::string_view name, const Sources& sources) {
-    const auto n = comNumber(name);
-    if (!n) {
-        return std::nullopt;
-    }
-    for (const PortName& p : listPorts(sources)) {
-        if (p.number == *n) {
-            return p.device;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace device_map

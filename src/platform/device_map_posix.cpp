@@ -247,4 +247,17 @@ std::vector<PortName> listPorts(const Sources& sources) {
     return out;
 }
 
+std::optional<std::string> devicePath(std::string_view name, const Sources& sources) {
+    const auto n = comNumber(name);
+    if (!n) {
+        return std::nullopt;
+    }
+    for (const PortName& p : listPorts(sources)) {
+        if (p.number == *n) {
+            return p.device;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace device_map

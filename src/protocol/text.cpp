@@ -3,9 +3,14 @@
 std::string toUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c >= 0xD800 && c <= 0xDFFF) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<uint32_t>(text[i]);
+        // Where wchar_t has 16 bits, characters beyond the first plane come as surrogate pairs.
+        const uint32_t next = i + 1 < text.size() ? static_cast<uint32_t>(text[i + 1]) : 0;
+        if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD; // a lone surrogate has no UTF-8 form
         }
         if (c < 0x80) {
@@ -66,6 +71,22 @@ size_t decodeOne(const uint8_t* bytes, size_t count, uint32_t& value) {
 
 } // namespace
 
+namespace {
+
+void appendCharacter(std::wstring& out, uint32_t value) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (value >= 0x10000) {
+            value -= 0x10000;
+            out += static_cast<wchar_t>(0xD800 + (value >> 10));
+            out += static_cast<wchar_t>(0xDC00 + (value & 0x3FF));
+            return;
+        }
+    }
+    out += static_cast<wchar_t>(value);
+}
+
+} // namespace
+
 std::wstring fromBytes(const uint8_t* bytes, size_t count) {
     std::wstring out;
     out.reserve(count);
@@ -80,7 +101,7 @@ std::wstring fromBytes(const uint8_t* bytes, size_t count) {
         if (length == 0) {
             out += static_cast<wchar_t>(bytes[i++]);
         } else {
-            out += static_cast<wchar_t>(value);
+            appendCharacter(out, value);
             i += length;
         }
     }

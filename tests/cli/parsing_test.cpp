@@ -124,7 +124,7 @@ TEST_P(Profiles, HoldOnlyTheirKeysAndNameWhatIsWrong) {
     const ProfileCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.str() + "/p.vtl";
-    std::ofstream(path) << c.text;
+    std::ofstream(path, std::ios::binary) << c.text;
     const auto read = readProfile(path);
     if (c.error == nullptr) {
         ASSERT_TRUE(std::holds_alternative<Target>(read)) << std::get<ProfileError>(read).text;

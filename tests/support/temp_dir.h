@@ -1,15 +1,25 @@
 #pragma once
 // A private temporary folder, removed with everything in it when the object goes.
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 class TempDir {
 public:
+    // A new folder of a random name (create_directory refuses one that exists), for us alone.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vt-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        namespace fs = std::filesystem;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate =
+                fs::temp_directory_path() / ("vt-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (fs::create_directory(candidate, ec)) {
+                fs::permissions(candidate, fs::perms::owner_all, ec);
+                path_ = candidate;
+            }
+        }
     }
     ~TempDir() {
         std::error_code ec;

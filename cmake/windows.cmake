@@ -1,0 +1,26 @@
+# The Windows build (see cmake/mingw-w64.cmake): the engine, the command-line program and the
+# tests that need neither Qt nor pseudo-terminals.
+include_directories(${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+# At -O2 this compiler reports these two inside libstdc++'s string code for strings that are
+# plainly set (a moved-into string, an append): false positives that would stop the build.
+add_compile_options(-Wno-maybe-uninitialized -Wno-restrict)
+
+add_subdirectory(src/protocol)
+add_subdirectory(src/engine)
+add_subdirectory(src/platform)
+add_subdirectory(sim)
+add_subdirectory(cli)
+install(TARGETS vantorell-cli RUNTIME DESTINATION .)
+
+if(VANTORELL_TESTS)
+    enable_testing()
+    # Debian ships GoogleTest as sources only; built here with the cross compiler, its own
+    # warnings left alone.
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(lib gtest gtest_main gmock gmock_main)
+        target_compile_options(${lib} PRIVATE -w)
+    endforeach()
+    include(GoogleTest)
+    add_subdirectory(tests)
+endif()

@@ -1,0 +1,375 @@
+#include "platform/serial_device.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr DWORD kQueueBytes = 4096;
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+
+HANDLE win(NativeHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+NativeHandle native(HANDLE handle) {
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle
+                                                               : reinterpret_cast<NativeHandle>(handle);
+}
+
+// The event of one overlapped operation, closed with it.
+class Operation {
+public:
+    Operation() { record.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    ~Operation() {
+        if (record.hEvent != nullptr) {
+            CloseHandle(record.hEvent);
+        }
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    bool ready() const { return record.hEvent != nullptr; }
+    // Ends the operation if it is still pending, so that its record and buffer may go; the bytes
+    // it moved.
+    DWORD cancel(HANDLE port) {
+        CancelIoEx(port, &record);
+        DWORD moved = 0;
+        GetOverlappedResult(port, &record, &moved, TRUE);
+        return moved;
+    }
+
+    OVERLAPPED record{};
+};
+
+std::wstring widen(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string narrow(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+// Drivers without modem lines (virtual ports) refuse the request; that is not an error.
+bool lineRequest(HANDLE port, DWORD function) {
+    if (EscapeCommFunction(port, function)) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_PARAMETER;
+}
+
+bool validSettings(const LineSettings& s) {
+    return s.baudRate > 0 && s.dataBits >= 5 && s.dataBits <= 8 && s.parity <= 2 &&
+           (s.stopBits == 0 || s.stopBits == 2);
+}
+
+int remainingMs(Clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+} // namespace
+
+WakeEvent::~WakeEvent() {
+    release();
+}
+
+bool WakeEvent::create() {
+    release();
+    handle_ = native(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    return valid();
+}
+
+void WakeEvent::release() {
+    if (valid()) {
+        CloseHandle(win(handle_));
+        handle_ = kNoHandle;
+    }
+}
+
+void WakeEvent::signal() {
+    if (valid()) {
+        SetEvent(win(handle_));
+    }
+}
+
+void WakeEvent::clear() {
+    if (valid()) {
+        ResetEvent(win(handle_));
+    }
+}
+
+SerialDevice::~SerialDevice() {
+    close();
+}
+
+int SerialDevice::open(const std::string& path) {
+    close();
+    // No sharing: the system keeps every other opener out while the port is ours.
+    const HANDLE port =
+        CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        return static_cast<int>(GetLastError());
+    }
+    SetCommMask(port, 0);
+    SetupComm(port, kQueueBytes, kQueueBytes);
+    PurgeComm(port, kPurgeAll);
+    // Reads return at once with what is waiting; waiting is done by WaitCommEvent instead.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.WriteTotalTimeoutConstant = 1000;
+    if (!SetCommTimeouts(port, &timeouts)) {
+        const auto error = static_cast<int>(GetLastError());
+        CloseHandle(port);
+        return error;
+    }
+    handle_ = native(port);
+    return 0;
+}
+
+void SerialDevice::close() {
+    if (!isOpen()) {
+        return;
+    }
+    const HANDLE port = win(handle_);
+    SetCommMask(port, 0); // completes a wait still pending in another thread
+    EscapeCommFunction(port, CLRDTR);
+    PurgeComm(port, kPurgeAll);
+    CloseHandle(port);
+    handle_ = kNoHandle;
+}
+
+int SerialDevice::configure(const LineSettings& s) {
+    if (!validSettings(s)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(win(handle_), &dcb)) {
+        return static_cast<int>(GetLastError());
+    }
+    dcb.BaudRate = s.baudRate;
+    dcb.ByteSize = s.dataBits;
+    dcb.Parity = s.parity == 1 ? ODDPARITY : s.parity == 2 ? EVENPARITY : NOPARITY;
+    dcb.StopBits = s.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = s.checkParity && s.parity != 0 ? TRUE : FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    // The modem's lines as the window has them: DTR off, RTS on.
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = s.xonXoff ? TRUE : FALSE;
+    dcb.fInX = s.xonXoff ? TRUE : FALSE;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    if (!SetCommState(win(handle_), &dcb)) {
+        return static_cast<int>(GetLastError());
+    }
+    return 0;
+}
+
+bool SerialDevice::setModemLines(bool dtr, bool rts) {
+    return lineRequest(win(handle_), dtr ? SETDTR : CLRDTR) &&
+           lineRequest(win(handle_), rts ? SETRTS : CLRRTS);
+}
+
+bool SerialDevice::clearDtr() {
+    return lineRequest(win(handle_), CLRDTR);
+}
+
+void SerialDevice::purge() {
+    PurgeComm(win(handle_), kPurgeAll);
+}
+
+size_t SerialDevice::waiting() const {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!isOpen() || !ClearCommError(win(handle_), &errors, &status)) {
+        return 0;
+    }
+    return status.cbInQue;
+}
+
+namespace {
+
+// One wait for a received character, ended by the port, by wake (when given) or by timeoutMs.
+SerialDevice::Wait waitOnce(HANDLE port, HANDLE wake, DWORD timeoutMs, size_t waitingNow) {
+    using Wait = SerialDevice::Wait;
+    if (waitingNow > 0) {
+        return Wait::Input;
+    }
+    Operation wait;
+    DWORD events = 0;
+    if (!wait.ready()) {
+        return Wait::HungUp;
+    }
+    if (WaitCommEvent(port, &events, &wait.record)) {
+        return Wait::Input;
+    }
+    if (GetLastError() != ERROR_IO_PENDING) {
+        return Wait::HungUp; // the device went away: the call fails at once, every time
+    }
+    const HANDLE handles[2] = {wait.record.hEvent, wake};
+    const DWORD which = WaitForMultipleObjects(wake != nullptr ? 2 : 1, handles, FALSE, timeoutMs);
+    if (which != WAIT_OBJECT_0) {
+        wait.cancel(port);
+        return Wait::Woken;
+    }
+    DWORD unused = 0;
+    if (!GetOverlappedResult(port, &wait.record, &unused, FALSE)) {
+        return Wait::HungUp;
+    }
+    return Wait::Input;
+}
+
+} // namespace
+
+// The mask is set before each look at the queue, so that a byte arriving in between still ends
+// the wait. An event without a byte (a driver's early signal) waits on.
+SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
+    for (;;) {
+        if (!SetCommMask(win(handle_), EV_RXCHAR)) {
+            return Wait::HungUp;
+        }
+        const Wait result = waitOnce(win(handle_), win(wake.handle()), INFINITE, waiting());
+        if (waiting() > 0) {
+            return Wait::Input;
+        }
+        if (result != Wait::Input) {
+            return result;
+        }
+    }
+}
+
+SerialDevice::Wait SerialDevice::waitForInputFor(int timeoutMs) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (!SetCommMask(win(handle_), EV_RXCHAR)) {
+            return Wait::HungUp;
+        }
+        const Wait result =
+            waitOnce(win(handle_), nullptr, static_cast<DWORD>(remainingMs(end)), waiting());
+        if (waiting() > 0) {
+            return Wait::Input;
+        }
+        if (result != Wait::Input) {
+            return result;
+        }
+        if (remainingMs(end) == 0) {
+            return Wait::Woken;
+        }
+    }
+}
+
+void SerialDevice::drainOutput() const {
+    FlushFileBuffers(win(handle_));
+}
+
+long SerialDevice::read(uint8_t* buffer, size_t count) {
+    const DWORD wanted = static_cast<DWORD>(std::min(count, waiting()));
+    if (wanted == 0) {
+        return 0;
+    }
+    Operation read;
+    DWORD got = 0;
+    if (!read.ready()) {
+        return -1;
+    }
+    if (ReadFile(win(handle_), buffer, wanted, &got, &read.record)) {
+        return static_cast<long>(got);
+    }
+    if (GetLastError() != ERROR_IO_PENDING ||
+        !GetOverlappedResult(win(handle_), &read.record, &got, TRUE)) {
+        return -1;
+    }
+    return static_cast<long>(got);
+}
+
+size_t SerialDevice::write(const uint8_t* data, size_t count, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    size_t done = 0;
+    while (done < count && isOpen()) {
+        Operation write;
+        if (!write.ready()) {
+            break;
+        }
+        DWORD sent = 0;
+        const auto chunk = static_cast<DWORD>(std::min<size_t>(count - done, MAXDWORD));
+        if (!WriteFile(win(handle_), data + done, chunk, &sent, &write.record)) {
+            if (GetLastError() != ERROR_IO_PENDING) {
+                break;
+            }
+            if (WaitForSingleObject(write.record.hEvent, static_cast<DWORD>(remainingMs(end))) !=
+                WAIT_OBJECT_0) {
+                done += write.cancel(win(handle_));
+                break;
+            }
+            if (!GetOverlappedResult(win(handle_), &write.record, &sent, FALSE)) {
+                break;
+            }
+        }
+        done += sent;
+        if (sent == 0 && remainingMs(end) == 0) {
+            break;
+        }
+    }
+    return done;
+}
+
+namespace {
+
+std::string systemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    const std::string number = "error " + std::to_string(error);
+    return message.empty() ? number : narrow(message) + " (" + number + ")";
+}
+
+} // namespace
+
+std::string describeOpenError(int error) {
+    const auto code = static_cast<DWORD>(error);
+    const std::string system = systemMessage(code);
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+        return system + "; this usually means another program has the port open: close it and "
+                        "try again";
+    case ERROR_SHARING_VIOLATION: return system + "; another program has the port open";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED: return system + "; no such port (unplugged?)";
+    default: return system;
+    }
+}
