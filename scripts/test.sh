@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # scripts/test.sh [preset]: installs what is missing, checks the formatting, builds with warnings
-# as errors, runs every test.
-# Presets: debug (default), asan (address + undefined), tsan (threads), release.
+# as errors, runs every test; then the Windows build's tests under wine.
+# Presets: debug (default), asan (address + undefined), tsan (threads), release, and windows
+# (only the Windows tests: scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
+if [ "$preset" = windows ]; then
+    exec scripts/test-windows.sh
+fi
 scripts/install-deps.sh
 scripts/check-format.sh
 scripts/build.sh "$preset"
@@ -15,3 +19,6 @@ fi
 ctest --preset "$preset" -j "$(nproc)"
 # A few seconds of each fuzz target, after the inputs that once crashed.
 scripts/fuzz.sh all 3
+if [ "$preset" = debug ]; then
+    scripts/test-windows.sh
+fi

@@ -19,8 +19,8 @@ std::string narrow(std::wstring_view text) {
 void add(std::map<int, PortName>& names, const std::string& name, bool registered) {
     const auto n = comNumber(name);
     if (n && names.count(*n) == 0) {
-        names[*n] = PortName{*n, "COM" + std::to_string(*n), "\\\\.\\COM" + std::to_string(*n),
-                             registered};
+        names[*n] =
+            PortName{*n, "COM" + std::to_string(*n), "\\\\.\\COM" + std::to_string(*n), registered};
     }
 }
 

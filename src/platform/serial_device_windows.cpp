@@ -18,8 +18,9 @@ HANDLE win(NativeHandle handle) {
 }
 
 NativeHandle native(HANDLE handle) {
-    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle
-                                                               : reinterpret_cast<NativeHandle>(handle);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE
+               ? kNoHandle
+               : reinterpret_cast<NativeHandle>(handle);
 }
 
 // The event of one overlapped operation, closed with it.
@@ -48,8 +49,8 @@ public:
 };
 
 std::wstring widen(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
@@ -215,51 +216,65 @@ size_t SerialDevice::waiting() const {
 
 namespace {
 
+enum class Waited { Input, Timeout, Failed };
+
 // One wait for a received character, ended by the port, by wake (when given) or by timeoutMs.
-SerialDevice::Wait waitOnce(HANDLE port, HANDLE wake, DWORD timeoutMs, size_t waitingNow) {
-    using Wait = SerialDevice::Wait;
-    if (waitingNow > 0) {
-        return Wait::Input;
-    }
+// A failure means little by itself: a change of the event mask ends a pending wait, and wine
+// ends some on its own or signals one that has not ended; the caller asks whether the port is
+// still there.
+Waited waitOnce(HANDLE port, HANDLE wake, DWORD timeoutMs) {
     Operation wait;
     DWORD events = 0;
     if (!wait.ready()) {
-        return Wait::HungUp;
+        return Waited::Failed;
     }
     if (WaitCommEvent(port, &events, &wait.record)) {
-        return Wait::Input;
+        return Waited::Input;
     }
     if (GetLastError() != ERROR_IO_PENDING) {
-        return Wait::HungUp; // the device went away: the call fails at once, every time
+        return Waited::Failed;
     }
     const HANDLE handles[2] = {wait.record.hEvent, wake};
     const DWORD which = WaitForMultipleObjects(wake != nullptr ? 2 : 1, handles, FALSE, timeoutMs);
     if (which != WAIT_OBJECT_0) {
         wait.cancel(port);
-        return Wait::Woken;
+        return Waited::Timeout;
     }
     DWORD unused = 0;
-    if (!GetOverlappedResult(port, &wait.record, &unused, FALSE)) {
-        return Wait::HungUp;
+    if (GetOverlappedResult(port, &wait.record, &unused, FALSE)) {
+        return Waited::Input;
     }
-    return Wait::Input;
+    wait.cancel(port);
+    return Waited::Failed;
+}
+
+bool stillThere(HANDLE port) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(port, &errors, &status) != 0;
 }
 
 } // namespace
 
-// The mask is set before each look at the queue, so that a byte arriving in between still ends
-// the wait. An event without a byte (a driver's early signal) waits on.
+// The mask is set before the look at the queue, so that a byte arriving in between still ends
+// the wait.
 SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
     for (;;) {
-        if (!SetCommMask(win(handle_), EV_RXCHAR)) {
-            return Wait::HungUp;
+        if (!stillThere(win(handle_))) {
+            return Wait::HungUp; // an unplugged adapter fails every call from now on
         }
-        const Wait result = waitOnce(win(handle_), win(wake.handle()), INFINITE, waiting());
+        const bool masked = SetCommMask(win(handle_), EV_RXCHAR) != 0;
         if (waiting() > 0) {
             return Wait::Input;
         }
-        if (result != Wait::Input) {
-            return result;
+        const Waited waited =
+            masked ? waitOnce(win(handle_), win(wake.handle()), INFINITE) : Waited::Failed;
+        if (waited == Waited::Timeout ||
+            WaitForSingleObject(win(wake.handle()), 0) == WAIT_OBJECT_0) {
+            return waiting() > 0 ? Wait::Input : Wait::Woken;
+        }
+        if (waited == Waited::Failed) {
+            Sleep(1); // no spinning on a wait that keeps failing at once
         }
     }
 }
@@ -267,19 +282,24 @@ SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
 SerialDevice::Wait SerialDevice::waitForInputFor(int timeoutMs) const {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (!SetCommMask(win(handle_), EV_RXCHAR)) {
+        if (!stillThere(win(handle_))) {
             return Wait::HungUp;
         }
-        const Wait result =
-            waitOnce(win(handle_), nullptr, static_cast<DWORD>(remainingMs(end)), waiting());
+        const bool masked = SetCommMask(win(handle_), EV_RXCHAR) != 0;
         if (waiting() > 0) {
             return Wait::Input;
         }
-        if (result != Wait::Input) {
-            return result;
-        }
         if (remainingMs(end) == 0) {
             return Wait::Woken;
+        }
+        const Waited waited =
+            masked ? waitOnce(win(handle_), nullptr, static_cast<DWORD>(remainingMs(end)))
+                   : Waited::Failed;
+        if (waited == Waited::Timeout) {
+            return waiting() > 0 ? Wait::Input : Wait::Woken;
+        }
+        if (waited == Waited::Failed) {
+            Sleep(1);
         }
     }
 }

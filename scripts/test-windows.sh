@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# scripts/test-windows.sh: cross-builds the command-line program and its Qt-free tests for
+# Windows (preset windows), runs those tests under wine, then runs vantorell-cli.exe under wine
+# against simulated modems (cli_wine_tests, built natively with preset debug).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest
+export VT_WINEPREFIX=$PWD/build/wine
+# Leave no wine server behind, whatever happens.
+trap 'WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+scripts/build.sh windows
+ctest --preset windows -j "$(nproc)"
+if [ ! -f build/debug/CMakeCache.txt ]; then
+    cmake --preset debug >/dev/null
+fi
+cmake --build --preset debug -j "$(nproc)" --target cli_wine_tests
+VT_WINDOWS_CLI=$PWD/build/windows/cli/vantorell-cli.exe build/debug/tests/cli/cli_wine_tests

@@ -1,0 +1,174 @@
+// vantorell-cli.exe, the Windows build, under wine against vantorell-sim on pseudo-terminals:
+// each COM name is a link in the wine prefix's dosdevices folder to the modem's pty, so the
+// program reaches it through the Win32 serial functions. Run by `scripts/test.sh windows`,
+// which names the program in VT_WINDOWS_CLI; without it every test is skipped.
+
+#include "tests/sim/program_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string winePrefix() {
+    const char* prefix = std::getenv("VT_WINEPREFIX");
+    return prefix != nullptr ? prefix : VANTORELL_SOURCE_DIR "/build/wine";
+}
+
+class WineCli : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* program = std::getenv("VT_WINDOWS_CLI");
+        if (program == nullptr) {
+            GTEST_SKIP() << "VT_WINDOWS_CLI names no vantorell-cli.exe";
+        }
+        program_ = program;
+    }
+    void TearDown() override {
+        for (const auto& link : links_) {
+            std::error_code ec;
+            fs::remove(link, ec);
+        }
+    }
+
+    // Starts the modems and links each COM name given with --port into the prefix.
+    void start(std::vector<std::string> args) {
+        sim_.emplace(folder_.path(), args);
+        ASSERT_TRUE(sim_->running()) << sim_->errors();
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] != "--port") {
+                continue;
+            }
+            std::string name = args[i + 1];
+            const fs::path device = fs::read_symlink(folder_.ports() + "/" + name);
+            for (char& c : name) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            const fs::path link = fs::path(winePrefix()) / "dosdevices" / name;
+            std::error_code ec;
+            fs::remove(link, ec);
+            fs::create_symlink(device, link);
+            links_.push_back(link);
+        }
+    }
+
+    Outcome cli(const std::vector<std::string>& args) const {
+        const std::string errFile = folder_.path() + "/stderr";
+        std::string command = quoted(VANTORELL_SOURCE_DIR "/scripts/wine-run.sh") + " " +
+                              quoted(program_);
+        for (const auto& a : args) {
+            command += " " + quoted(a);
+        }
+        command += " 2>" + quoted(errFile) + " </dev/null";
+        Outcome outcome;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            return outcome;
+        }
+        std::array<char, 4096> buffer{};
+        for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            outcome.out.append(buffer.data(), n);
+        }
+        const int status = ::pclose(pipe);
+        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream err(errFile);
+        outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+        return outcome;
+    }
+
+    // A settings file where the Windows program finds it: wine's Z: drive is the root.
+    std::string profile(const std::string& text) const {
+        const std::string path = folder_.path() + "/bench.vtl";
+        std::ofstream(path, std::ios::binary) << text;
+        return "Z:" + path;
+    }
+
+    std::string program_;
+    simtest::TempFolder folder_;
+    std::optional<simtest::SimProcess> sim_;
+    std::vector<fs::path> links_;
+};
+
+TEST_F(WineCli, ReadsAModemByComName) {
+    start({"--port", "COM81", "--name", "Lab 1", "--quiet", "off"});
+    const Outcome read = cli({"read", "COM81", "--json"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_TRUE(has(read.out, R"("port":"COM81","device":"\\\\.\\COM81")")) << read.out;
+    EXPECT_TRUE(has(read.out, R"("settings":{"name":"Lab 1","pin":"5827")")) << read.out;
+    const Outcome text = cli({"read", "\\\\.\\COM81"});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_TRUE(has(text.out, "name          Lab 1")) << text.out;
+}
+
+TEST_F(WineCli, WritesThreeModemsAtOnceFromAWindowsPath) {
+    start({"--modems", "3", "--port", "COM81", "--port", "COM82", "--port", "COM83"});
+    const std::string path =
+        profile("[INFORMATION]\r\nDEVICE NAME=Bench\r\nDEVICE PIN CODE=0042\r\n"
+                "[MODEM SETTING]\r\nATR=0\r\n");
+    const Outcome run = cli({"write", "COM81", "COM82", "COM83", "--profile", path, "--json"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::istringstream lines(run.out);
+    int results = 0;
+    for (std::string line; std::getline(lines, line); ++results) {
+        EXPECT_TRUE(has(line, R"("changed":["name","pin","role"],"failed":[])")) << line;
+    }
+    EXPECT_EQ(results, 3) << run.out;
+}
+
+TEST_F(WineCli, LineSettingsReachTheLineThroughTheSystem) {
+    start({"--port", "COM81", "--fault", "ignore-P"});
+    const Outcome run = cli({"set", "COM81", "baud=9600", "stop_bits=2", "pin=0042", "--json"});
+    EXPECT_EQ(run.code, 1) << run.err; // the pin is ignored: verification fails
+    EXPECT_TRUE(has(run.out, R"("changed":["pin","baud","stop_bits"],"failed":["pin"])"))
+        << run.out;
+    const Outcome read = cli({"read", "COM81", "--baud", "9600", "--stop-bits", "2", "--json"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_TRUE(has(read.out, R"("baud":9600,"parity":"none","stop_bits":2)")) << read.out;
+    // At one stop bit the modem no longer answers.
+    EXPECT_EQ(cli({"read", "COM81", "--baud", "9600", "--timeout", "0.3"}).code, 3);
+}
+
+TEST_F(WineCli, FindRescuesAModemWithEchoAndResultCodesOff) {
+    start({"--port", "COM81", "--baud", "9600", "--stop-bits", "2", "--echo", "off", "--quiet",
+           "on"});
+    const Outcome found = cli({"find", "COM81", "--parity", "none", "--fix", "--json"});
+    EXPECT_EQ(found.code, 0) << found.err;
+    EXPECT_TRUE(has(found.out, R"("line":{"baud":9600,"parity":"none","stop_bits":2},)"))
+        << found.out;
+    EXPECT_TRUE(has(found.out, R"("changed":["echo","result_codes"],"failed":[])")) << found.out;
+}
+
+TEST_F(WineCli, AMissingPortSaysSoAndExitsWithThree) {
+    const Outcome missing = cli({"read", "COM99"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_TRUE(has(missing.err, "COM99 (\\\\.\\COM99): cannot be opened:")) << missing.err;
+    EXPECT_TRUE(has(missing.err, "no such port")) << missing.err;
+}
+
+} // namespace
