@@ -203,7 +203,7 @@ Commands:
   find PORT                     finds a modem at unknown line settings (--fix: echo and
                                 result codes back on)
 
-PORT is a COM name (COM7) or a device path (/dev/ttyUSB0).
+PORT is a COM name (COM7) or, on Linux, a device path (/dev/ttyUSB0).
 Keys: name pin bond role baud parity stop_bits echo result_codes discoverable
       auto_connect escape sleep flow_control
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# scripts/package.sh: installs what is missing, builds a Release build installed under /usr and
-# packs it as a .deb. The last line printed is the package's path.
+# scripts/package.sh [windows]: installs what is missing, builds a Release build installed under
+# /usr and packs it as a .deb; with windows, the zip of vantorell-cli.exe instead
+# (scripts/package-windows.sh). The last line printed is the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = windows ]; then
+    exec scripts/package-windows.sh
+fi
 scripts/install-deps.sh dpkg-dev file fakeroot >&2
 build=build/package
 if [ ! -f "$build/CMakeCache.txt" ]; then

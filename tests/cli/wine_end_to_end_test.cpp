@@ -80,8 +80,8 @@ protected:
 
     Outcome cli(const std::vector<std::string>& args) const {
         const std::string errFile = folder_.path() + "/stderr";
-        std::string command = quoted(VANTORELL_SOURCE_DIR "/scripts/wine-run.sh") + " " +
-                              quoted(program_);
+        std::string command =
+            quoted(VANTORELL_SOURCE_DIR "/scripts/wine-run.sh") + " " + quoted(program_);
         for (const auto& a : args) {
             command += " " + quoted(a);
         }
