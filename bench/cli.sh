@@ -5,15 +5,20 @@
 #   - find of a modem at 9600 bit/s with echo and result codes off.
 # Floors measured in the same run: the program's own start and exit (--version), and the wire
 # time of the bytes one write moves (counted from its --trace), at 10 bits per byte.
+# With a Windows build of the program as third argument, the same writes are run again with it
+# under wine (its COM names linked to the same modems in a private wine prefix), with the
+# ratios to the native program measured in the same run.
 # Build first:
 #   cmake --preset release && cmake --build --preset release --target vantorell-cli vantorell-sim
-#   bench/cli.sh [runs] [build folder]        # defaults: 10, build/release
+#   bench/cli.sh [runs] [build folder] [vantorell-cli.exe]   # defaults: 10, build/release
 set -euo pipefail
 runs=${1:-10}
 build=${2:-build/release}
+exe=${3:-}
 cli="$build/cli/vantorell-cli"
 sim="$build/sim/vantorell-sim"
 [ -x "$cli" ] && [ -x "$sim" ] || { echo "build $cli and $sim first" >&2; exit 1; }
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/xdg"
@@ -22,6 +27,7 @@ ports="$XDG_RUNTIME_DIR/vantorell/ports"
 sims=()
 cleanup() {
     for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [ -z "$exe" ] || WINEPREFIX="$work/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -50,15 +56,21 @@ ms() { # command...: wall time in ms, process start to exit
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 all=(COM1 COM2 COM3 COM4 COM5 COM6 COM7 COM8)
-"$cli" write "${all[@]}" --profile "$work/b.vtl" >/dev/null # a known start, warms the cache
-version=() one=() eight=()
+writes() { # command...: fills the arrays one and eight, medians of runs
+    "$@" write "${all[@]}" --profile "$work/b.vtl" >/dev/null # a known start, warms the cache
+    one=() eight=()
+    for ((i = 0; i < runs; i++)); do
+        one+=($(ms "$@" write "${all[0]}" --profile "$work/a.vtl"))
+        "$@" write "${all[0]}" --profile "$work/b.vtl" >/dev/null
+        eight+=($(ms "$@" write "${all[@]}" --profile "$work/a.vtl"))
+        "$@" write "${all[@]}" --profile "$work/b.vtl" >/dev/null
+    done
+}
+version=()
 for ((i = 0; i < runs; i++)); do
     version+=($(ms "$cli" --version))
-    one+=($(ms "$cli" write COM1 --profile "$work/a.vtl"))
-    "$cli" write COM1 --profile "$work/b.vtl" >/dev/null
-    eight+=($(ms "$cli" write "${all[@]}" --profile "$work/a.vtl"))
-    "$cli" write "${all[@]}" --profile "$work/b.vtl" >/dev/null
 done
+writes "$cli"
 
 # Wire time of one write: every line sent (plus CR) and received (plus CR LF).
 bytes=$("$cli" write COM1 --profile "$work/a.vtl" --trace 2>&1 >/dev/null |
@@ -76,3 +88,26 @@ echo "write, 1 modem:                     ${o} ms   (target 250)"
 echo "write, 8 modems:                    ${e} ms   (target 500, $(awk "BEGIN {printf \"%.2f\", $e / $o}") x one)"
 echo "wire-time floor of one write:       ${wire} ms   (${bytes} bytes at 115200 bit/s; write = $(awk "BEGIN {printf \"%.1f\", $o / ($wire > 0 ? $wire : 1)}") x floor)"
 echo "find at 9600 bit/s, echo off:       ${find} ms   (target 20000)"
+
+[ -n "$exe" ] || exit 0
+export VT_WINEPREFIX="$work/wine"
+wine=("$root/scripts/wine-run.sh" "$exe")
+"${wine[@]}" --version >/dev/null 2>&1 # creates the prefix
+# Names of their own: wine keeps COM1 and the like for the machine's serial ports.
+all=()
+for n in 1 2 3 4 5 6 7 8; do
+    ln -sfn "$(readlink "$ports/COM$n")" "$VT_WINEPREFIX/dosdevices/com3$n"
+    all+=(COM3$n)
+done
+wversion=()
+for ((i = 0; i < runs; i++)); do
+    wversion+=($(ms "${wine[@]}" --version))
+done
+writes "${wine[@]}"
+wv=$(median "${wversion[@]}") wo=$(median "${one[@]}") we=$(median "${eight[@]}")
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / ($2 > 0 ? $2 : 1)}"; }
+echo "under wine ($exe):"
+echo "process start+exit (--version):     ${wv} ms   ($(ratio "$wv" "$v") x native)"
+echo "write, 1 modem:                     ${wo} ms   ($(ratio "$wo" "$o") x native)"
+echo "write, 8 modems:                    ${we} ms   ($(ratio "$we" "$e") x native, $(ratio "$we" "$wo") x one)"
+echo "write, 1 modem, less process start: $((wo - wv)) ms   (native $((o - v)) ms)"

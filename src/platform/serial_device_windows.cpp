@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -23,7 +25,10 @@ NativeHandle native(HANDLE handle) {
                : reinterpret_cast<NativeHandle>(handle);
 }
 
-// The event of one overlapped operation, closed with it.
+// One overlapped operation with everything the system writes into while it is pending: its
+// record, its event, the event word of a wait and the bytes of a read or write. It lives on the
+// heap, so that one whose cancel never completes (wine, on a port with no hardware behind it)
+// can be left to the system instead of being freed under it.
 class Operation {
 public:
     Operation() { record.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
@@ -36,17 +41,41 @@ public:
     Operation& operator=(const Operation&) = delete;
 
     bool ready() const { return record.hEvent != nullptr; }
-    // Ends the operation if it is still pending, so that its record and buffer may go; the bytes
-    // it moved.
-    DWORD cancel(HANDLE port) {
-        CancelIoEx(port, &record);
-        DWORD moved = 0;
-        GetOverlappedResult(port, &record, &moved, TRUE);
-        return moved;
-    }
 
     OVERLAPPED record{};
+    DWORD events = 0;
+    std::string bytes;
 };
+
+using OperationPtr = std::unique_ptr<Operation>;
+
+OperationPtr startOperation() {
+    auto operation = std::make_unique<Operation>();
+    return operation->ready() ? std::move(operation) : nullptr;
+}
+
+// Waits a while for an operation to end; the bytes it moved, or nothing when it has not ended.
+std::optional<DWORD> completion(HANDLE port, const Operation& operation, DWORD timeoutMs) {
+    if (WaitForSingleObject(operation.record.hEvent, timeoutMs) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD moved = 0;
+    GetOverlappedResult(port, const_cast<OVERLAPPED*>(&operation.record), &moved, FALSE);
+    return moved;
+}
+
+// Ends an operation that is still pending; the bytes it moved before. One that will not end is
+// abandoned to the system with its memory (a few bytes, only on a port that has stopped
+// working): then nothing, and operation is empty.
+std::optional<DWORD> cancel(HANDLE port, OperationPtr& operation) {
+    constexpr DWORD kCancelLimitMs = 500;
+    CancelIoEx(port, &operation->record);
+    const auto moved = completion(port, *operation, kCancelLimitMs);
+    if (!moved) {
+        (void)operation.release();
+    }
+    return moved;
+}
 
 std::wstring widen(const std::string& text) {
     const int size =
@@ -223,28 +252,27 @@ enum class Waited { Input, Timeout, Failed };
 // ends some on its own or signals one that has not ended; the caller asks whether the port is
 // still there.
 Waited waitOnce(HANDLE port, HANDLE wake, DWORD timeoutMs) {
-    Operation wait;
-    DWORD events = 0;
-    if (!wait.ready()) {
+    OperationPtr wait = startOperation();
+    if (!wait) {
         return Waited::Failed;
     }
-    if (WaitCommEvent(port, &events, &wait.record)) {
+    if (WaitCommEvent(port, &wait->events, &wait->record)) {
         return Waited::Input;
     }
     if (GetLastError() != ERROR_IO_PENDING) {
         return Waited::Failed;
     }
-    const HANDLE handles[2] = {wait.record.hEvent, wake};
+    const HANDLE handles[2] = {wait->record.hEvent, wake};
     const DWORD which = WaitForMultipleObjects(wake != nullptr ? 2 : 1, handles, FALSE, timeoutMs);
     if (which != WAIT_OBJECT_0) {
-        wait.cancel(port);
+        cancel(port, wait);
         return Waited::Timeout;
     }
     DWORD unused = 0;
-    if (GetOverlappedResult(port, &wait.record, &unused, FALSE)) {
+    if (GetOverlappedResult(port, &wait->record, &unused, FALSE)) {
         return Waited::Input;
     }
-    wait.cancel(port);
+    cancel(port, wait);
     return Waited::Failed;
 }
 
@@ -304,27 +332,49 @@ SerialDevice::Wait SerialDevice::waitForInputFor(int timeoutMs) const {
     }
 }
 
+// FlushFileBuffers would wait for ever on a port whose bytes never leave; the output queue is
+// watched instead, for as long as its bytes take at the slowest speed, plus a second.
 void SerialDevice::drainOutput() const {
-    FlushFileBuffers(win(handle_));
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!isOpen() || !ClearCommError(win(handle_), &errors, &status)) {
+        return;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(1000 + status.cbOutQue * 10);
+    while (status.cbOutQue > 0 && remainingMs(end) > 0) {
+        Sleep(1);
+        if (!ClearCommError(win(handle_), &errors, &status)) {
+            return;
+        }
+    }
 }
 
 long SerialDevice::read(uint8_t* buffer, size_t count) {
+    constexpr DWORD kReadLimitMs = 1000; // reads return at once with what waits; this is a guard
     const DWORD wanted = static_cast<DWORD>(std::min(count, waiting()));
     if (wanted == 0) {
         return 0;
     }
-    Operation read;
+    OperationPtr read = startOperation();
+    if (!read) {
+        return -1;
+    }
+    read->bytes.resize(wanted);
     DWORD got = 0;
-    if (!read.ready()) {
-        return -1;
+    if (!ReadFile(win(handle_), read->bytes.data(), wanted, &got, &read->record)) {
+        if (GetLastError() != ERROR_IO_PENDING) {
+            return -1;
+        }
+        auto moved = completion(win(handle_), *read, kReadLimitMs);
+        if (!moved) {
+            moved = cancel(win(handle_), read);
+        }
+        if (!moved) {
+            return -1; // abandoned: what it read, if anything, is lost with the port
+        }
+        got = *moved;
     }
-    if (ReadFile(win(handle_), buffer, wanted, &got, &read.record)) {
-        return static_cast<long>(got);
-    }
-    if (GetLastError() != ERROR_IO_PENDING ||
-        !GetOverlappedResult(win(handle_), &read.record, &got, TRUE)) {
-        return -1;
-    }
+    std::copy_n(read->bytes.data(), got, buffer);
     return static_cast<long>(got);
 }
 
@@ -332,24 +382,25 @@ size_t SerialDevice::write(const uint8_t* data, size_t count, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t done = 0;
     while (done < count && isOpen()) {
-        Operation write;
-        if (!write.ready()) {
+        OperationPtr write = startOperation();
+        if (!write) {
             break;
         }
+        const size_t chunk = std::min<size_t>(count - done, 1u << 20);
+        write->bytes.assign(reinterpret_cast<const char*>(data + done), chunk);
         DWORD sent = 0;
-        const auto chunk = static_cast<DWORD>(std::min<size_t>(count - done, MAXDWORD));
-        if (!WriteFile(win(handle_), data + done, chunk, &sent, &write.record)) {
+        if (!WriteFile(win(handle_), write->bytes.data(), static_cast<DWORD>(chunk), &sent,
+                       &write->record)) {
             if (GetLastError() != ERROR_IO_PENDING) {
                 break;
             }
-            if (WaitForSingleObject(write.record.hEvent, static_cast<DWORD>(remainingMs(end))) !=
-                WAIT_OBJECT_0) {
-                done += write.cancel(win(handle_));
+            const auto moved =
+                completion(win(handle_), *write, static_cast<DWORD>(remainingMs(end)));
+            if (!moved) {
+                done += cancel(win(handle_), write).value_or(0);
                 break;
             }
-            if (!GetOverlappedResult(win(handle_), &write.record, &sent, FALSE)) {
-                break;
-            }
+            sent = *moved;
         }
         done += sent;
         if (sent == 0 && remainingMs(end) == 0) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -169,6 +170,23 @@ TEST_F(WineCli, AMissingPortSaysSoAndExitsWithThree) {
     EXPECT_EQ(missing.code, 3);
     EXPECT_TRUE(has(missing.err, "COM99 (\\\\.\\COM99): cannot be opened:")) << missing.err;
     EXPECT_TRUE(has(missing.err, "no such port")) << missing.err;
+}
+
+// A serial port with no hardware behind it takes bytes that never leave and never answers;
+// under wine its pending operations do not even end when cancelled. The run must still end.
+TEST_F(WineCli, AStuckPortEndsWithAnErrorInsteadOfHanging) {
+    const fs::path phantom = "/dev/ttyS0";
+    if (!fs::is_character_file(phantom) || ::access(phantom.c_str(), R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/ttyS0 to stand for a port without hardware";
+    }
+    const fs::path link = fs::path(winePrefix()) / "dosdevices" / "com85";
+    std::error_code ec;
+    fs::remove(link, ec);
+    fs::create_symlink(phantom, link);
+    links_.push_back(link);
+    const Outcome run = cli({"read", "COM85", "--baud", "115200", "--timeout", "0.3"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(has(run.err, "COM85: no modem answered")) << run.err;
 }
 
 } // namespace
