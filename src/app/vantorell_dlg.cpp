@@ -18,6 +18,8 @@
 #include "protocol/messages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -46,7 +48,7 @@ std::unique_ptr<Page> makePage(const std::function<std::unique_ptr<Page>(QWidget
 CVantorellDlg::CVantorellDlg(PageMakers makers, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      icon_(appIcon()) {
+      icon_(appIcon(IconSizes::Small)) {
     setObjectName(QString::number(tmpl::kMainWindow));
     setWindowTitle(QStringLiteral("Vantorell Configuration Tool"));
     swallowEnterAndEscape(this);
@@ -125,6 +127,21 @@ void CVantorellDlg::fitOuterSize() {
     }
     frameMargins_ = frame;
     setFixedSize(tmpl::kMainWindowOuter.shrunkBy(frame));
+}
+
+bool CVantorellDlg::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && !largeIconSizesOffered_) {
+        largeIconSizesOffered_ = true;
+        // The large icon sizes wait until the first frame is out; then the window manager takes
+        // the icon anew, and windows opened later have them from the start.
+        QTimer::singleShot(0, this, [this] {
+            QApplication::setWindowIcon(appIcon());
+            icon_ = appIcon();
+            setWindowIcon(icon_);
+        });
+    }
+    return handled;
 }
 
 void CVantorellDlg::moveEvent(QMoveEvent* event) {
