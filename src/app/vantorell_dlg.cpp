@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <malloc.h>
 
 namespace {
 
@@ -139,6 +140,9 @@ bool CVantorellDlg::event(QEvent* event) {
             QApplication::setWindowIcon(appIcon());
             icon_ = appIcon();
             setWindowIcon(icon_);
+            // Drawn this late, the icon leaves its freed pages in the middle of a heap that
+            // start-up has filled; they go back to the system once its pixmaps are dropped.
+            QTimer::singleShot(0, [] { malloc_trim(0); });
         });
     }
     return handled;
