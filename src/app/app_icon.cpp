@@ -17,6 +17,7 @@ QPixmap drawnOnce(int side);
 // system takes a copy of each when the window is created.
 class EmblemIconEngine : public QIconEngine {
 public:
+    explicit EmblemIconEngine(IconSizes sizes) : sizes_(sizes) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         res::paintEmblem(*painter, rect);
     }
@@ -24,9 +25,16 @@ public:
         return drawnOnce(std::min(size.width(), size.height()));
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+        QList<QSize> sizes{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+        if (sizes_ == IconSizes::All) {
+            sizes << QSize(128, 128) << QSize(256, 256);
+        }
+        return sizes;
     }
-    QIconEngine* clone() const override { return new EmblemIconEngine; }
+    QIconEngine* clone() const override { return new EmblemIconEngine(sizes_); }
+
+private:
+    IconSizes sizes_;
 };
 
 // Qt sets a new window's icon twice over; what is drawn for it is kept until the event loop
@@ -54,6 +62,6 @@ QPixmap appIconPixmap(int size) {
     return pixmap;
 }
 
-QIcon appIcon() {
-    return QIcon(new EmblemIconEngine);
+QIcon appIcon(IconSizes sizes) {
+    return QIcon(new EmblemIconEngine(sizes));
 }

@@ -1,5 +1,6 @@
 #include "app/dialog_font.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QStringList>
 #include <algorithm>
@@ -15,13 +16,27 @@ constexpr double kCellPerEm = 1.15;
 constexpr double kAveragePerEm = 0.46;
 constexpr double kLowerCasePerEm = 0.4895;
 
-void addFallbacks() {
-    static const bool done = [] {
-        QFont::insertSubstitutions(kDialogFace,
-                                   {"Nimbus Sans", "Liberation Sans", "Arimo", "DejaVu Sans"});
-        return true;
+// The designed face if the machine has it, else the first stand-in it has, looked up once in the
+// font list: asking Qt for a family that is not there costs a fontconfig search for fallbacks
+// each time a font with that family is first used.
+QString installedFace() {
+    static const QString found = [] {
+        // A family that more than one foundry makes is listed as "Family [Foundry]".
+        QStringList installed = QFontDatabase::families();
+        for (QString& family : installed) {
+            if (const qsizetype foundry = family.indexOf(QLatin1String(" [")); foundry > 0) {
+                family.truncate(foundry);
+            }
+        }
+        for (const char* family :
+             {kDialogFace, "Nimbus Sans", "Liberation Sans", "Arimo", "DejaVu Sans"}) {
+            if (installed.contains(QLatin1String(family), Qt::CaseInsensitive)) {
+                return QString::fromLatin1(family);
+            }
+        }
+        return QString::fromLatin1(kDialogFace); // none: the style hint picks one
     }();
-    (void)done;
+    return found;
 }
 
 double lowerCaseAdvance(const QFont& font) {
@@ -32,8 +47,7 @@ double lowerCaseAdvance(const QFont& font) {
 } // namespace
 
 QFont dialogFont(int cellHeight, int averageWidth, int weight, const QString& face) {
-    addFallbacks();
-    QFont font(face);
+    QFont font(face == QLatin1String(kDialogFace) ? installedFace() : face);
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight / 10 * 10, 100, 900)));
     font.setHintingPreference(QFont::PreferFullHinting);

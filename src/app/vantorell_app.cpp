@@ -12,7 +12,8 @@ CVantorellApp::CVantorellApp(int& argc, char** argv) : QApplication(argc, argv) 
     setApplicationVersion(QStringLiteral(VANTORELL_VERSION));
     // Lets the desktop match the window to its entry and icon (Wayland's app id).
     setDesktopFileName(QStringLiteral(VANTORELL_APP_ID));
-    setWindowIcon(appIcon());
+    // The main window gives every size once its first frame is out (CVantorellDlg::event).
+    setWindowIcon(appIcon(IconSizes::Small));
     res::installFaces();
 }
 

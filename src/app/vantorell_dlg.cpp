@@ -18,12 +18,15 @@
 #include "protocol/messages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <malloc.h>
 
 namespace {
 
@@ -46,7 +49,7 @@ std::unique_ptr<Page> makePage(const std::function<std::unique_ptr<Page>(QWidget
 CVantorellDlg::CVantorellDlg(PageMakers makers, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      icon_(appIcon()) {
+      icon_(appIcon(IconSizes::Small)) {
     setObjectName(QString::number(tmpl::kMainWindow));
     setWindowTitle(QStringLiteral("Vantorell Configuration Tool"));
     swallowEnterAndEscape(this);
@@ -125,6 +128,24 @@ void CVantorellDlg::fitOuterSize() {
     }
     frameMargins_ = frame;
     setFixedSize(tmpl::kMainWindowOuter.shrunkBy(frame));
+}
+
+bool CVantorellDlg::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && !largeIconSizesOffered_) {
+        largeIconSizesOffered_ = true;
+        // The large icon sizes wait until the first frame is out; then the window manager takes
+        // the icon anew, and windows opened later have them from the start.
+        QTimer::singleShot(0, this, [this] {
+            QApplication::setWindowIcon(appIcon());
+            icon_ = appIcon();
+            setWindowIcon(icon_);
+            // Drawn this late, the icon leaves its freed pages in the middle of a heap that
+            // start-up has filled; they go back to the system once its pixmaps are dropped.
+            QTimer::singleShot(0, [] { malloc_trim(0); });
+        });
+    }
+    return handled;
 }
 
 void CVantorellDlg::moveEvent(QMoveEvent* event) {

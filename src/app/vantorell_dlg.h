@@ -71,6 +71,7 @@ private slots:
     void onDeviceChange(unsigned event);
 
 protected:
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -85,6 +86,7 @@ private:
     QWidget* page(int tab) const;
 
     QIcon icon_;
+    bool largeIconSizesOffered_ = false;
     QMenuBar* menuBar_ = nullptr;
     QWidget* clientArea_ = nullptr;
     CTabControl* tabControl_ = nullptr;

@@ -148,6 +148,23 @@ TEST_F(ShellTest, AHotPlugKeepsTheChosenPortByName) {
     EXPECT_EQ(settingsPort_.portNumber, 212);
 }
 
+int largestIconSize(const QIcon& icon) {
+    int largest = 0;
+    for (const QSize& size : icon.availableSizes()) {
+        largest = std::max(largest, size.width());
+    }
+    return largest;
+}
+
+// The task switchers' icon sizes are drawn only once the first frame is out; then the window and
+// the windows opened after it have every size.
+TEST_F(ShellTest, TheLargeIconSizesComeOnceTheWindowHasBeenDrawn) {
+    EXPECT_EQ(largestIconSize(window_->windowIcon()), 64);
+    showWindow();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return largestIconSize(window_->windowIcon()) == 256; }));
+    EXPECT_EQ(largestIconSize(QApplication::windowIcon()), 256);
+}
+
 // Minimising hides and shows the pages as the window does, not as a tab change: an open port
 // and its page's look stay as they were.
 TEST_F(ShellTest, MinimiseAndRestoreLeaveTheShownPageAsItWas) {
