@@ -8,6 +8,7 @@ scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest
 export VT_WINEPREFIX=$PWD/build/wine
 # Leave no wine server behind, whatever happens.
 trap 'WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+scripts/wine-run.sh --prepare # before the build lists the tests through wine
 scripts/build.sh windows
 ctest --preset windows -j "$(nproc)"
 if [ ! -f build/debug/CMakeCache.txt ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]: runs a Windows program under wine in the
 # project's own prefix (build/wine, or $VT_WINEPREFIX), quietly, creating the prefix on first use.
+# scripts/wine-run.sh --prepare only creates the prefix.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${VT_WINEPREFIX:-$root/build/wine}
@@ -17,4 +18,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
         [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1 || true
     ) 9>"$WINEPREFIX.lock"
 fi
+[ "${1:-}" = --prepare ] && exit 0
 exec "$wine" "$@"
