@@ -1,8 +1,10 @@
 #include "cli/run.h"
+#include "platform/console.h"
 
 #include <iostream>
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return runCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    useUtf8Console();
+    return runCli(utf8Arguments(argc, argv), std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 #include "cli/profile_input.h"
 
 #include "platform/profile.h"
+#include "platform/profile_file.h"
 #include "protocol/baud.h"
 #include "protocol/text.h"
 
@@ -113,7 +114,8 @@ std::optional<ProfileError> readBaud(const Reader& r, Target& t) {
 
 std::variant<Target, ProfileError> readProfile(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    // UTF-8, as the arguments are; a narrow path would be read in the ANSI code page on Windows.
+    if (!std::filesystem::is_regular_file(profile::nativePath(fromBytes(path)), ec)) {
         return ProfileError{path + ": no such profile file"};
     }
     const profile::Document file = profile::Document::load(fromBytes(path));

@@ -1,5 +1,8 @@
 #include "cli/terminal.h"
 
+#include "platform/profile_file.h"
+#include "protocol/text.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -72,7 +75,7 @@ int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in
     const CliOptions& o = ctx.options;
     std::ofstream log;
     if (!o.log.empty()) {
-        log.open(o.log, std::ios::app);
+        log.open(profile::nativePath(fromBytes(o.log)), std::ios::app);
         if (!log) {
             err << "vantorell-cli: " << o.log << ": cannot be written\n";
             return exitcode::kUsage;

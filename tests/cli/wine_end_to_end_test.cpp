@@ -104,8 +104,8 @@ protected:
     }
 
     // A settings file where the Windows program finds it: wine's Z: drive is the root.
-    std::string profile(const std::string& text) const {
-        const std::string path = folder_.path() + "/bench.vtl";
+    std::string profile(const std::string& text, const std::string& name = "bench.vtl") const {
+        const std::string path = folder_.path() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return "Z:" + path;
     }
@@ -140,6 +140,17 @@ TEST_F(WineCli, WritesThreeModemsAtOnceFromAWindowsPath) {
         EXPECT_TRUE(has(line, R"("changed":["name","pin","role"],"failed":[])")) << line;
     }
     EXPECT_EQ(results, 3) << run.out;
+}
+
+// Arguments reach the program in the ANSI code page unless it asks for the wide command line.
+TEST_F(WineCli, AProfileInAFolderOfAnyLanguageIsRead) {
+    start({"--port", "COM81"});
+    fs::create_directory(folder_.path() + "/nastaven\xc3\xad \xc5\x99 \xe8\xa8\xad\xe5\xae\x9a");
+    const std::string path = profile("[INFORMATION]\r\nDEVICE NAME=Abroad\r\n",
+                                     "nastaven\xc3\xad \xc5\x99 \xe8\xa8\xad\xe5\xae\x9a/b.vtl");
+    const Outcome run = cli({"write", "COM81", "--profile", path, "--json"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(has(run.out, R"("changed":["name"],"failed":[])")) << run.out;
 }
 
 TEST_F(WineCli, LineSettingsReachTheLineThroughTheSystem) {

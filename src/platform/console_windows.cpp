@@ -1,0 +1,48 @@
+#include "platform/console.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <shellapi.h>
+
+namespace {
+
+std::string narrow(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(size - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+UINT gOldOutputPage = 0;
+
+void restoreOutputPage() {
+    SetConsoleOutputCP(gOldOutputPage);
+}
+
+} // namespace
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
+                        : std::vector<std::string>();
+    }
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) {
+        args.push_back(narrow(wide[i]));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+void useUtf8Console() {
+    gOldOutputPage = GetConsoleOutputCP();
+    if (gOldOutputPage != 0 && gOldOutputPage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(restoreOutputPage);
+    }
+}
