@@ -55,12 +55,12 @@ OperationPtr startOperation() {
 }
 
 // Waits a while for an operation to end; the bytes it moved, or nothing when it has not ended.
-std::optional<DWORD> completion(HANDLE port, const Operation& operation, DWORD timeoutMs) {
+std::optional<DWORD> completion(HANDLE port, Operation& operation, DWORD timeoutMs) {
     if (WaitForSingleObject(operation.record.hEvent, timeoutMs) != WAIT_OBJECT_0) {
         return std::nullopt;
     }
     DWORD moved = 0;
-    GetOverlappedResult(port, const_cast<OVERLAPPED*>(&operation.record), &moved, FALSE);
+    GetOverlappedResult(port, &operation.record, &moved, FALSE);
     return moved;
 }
 
