@@ -137,8 +137,8 @@ bool CVantorellDlg::event(QEvent* event) {
         // The large icon sizes wait until the first frame is out; then the window manager takes
         // the icon anew, and windows opened later have them from the start.
         QTimer::singleShot(0, this, [this] {
-            QApplication::setWindowIcon(appIcon());
             icon_ = appIcon();
+            QApplication::setWindowIcon(icon_);
             setWindowIcon(icon_);
             // Drawn this late, the icon leaves its freed pages in the middle of a heap that
             // start-up has filled; they go back to the system once its pixmaps are dropped.

@@ -1,21 +1,13 @@
 #include "platform/console.h"
 
+#include "protocol/text.h"
+
 #include <windows.h>
 
 #include <cstdlib>
 #include <shellapi.h>
 
 namespace {
-
-std::string narrow(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 UINT gOldOutputPage = 0;
 
@@ -34,7 +26,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
     }
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i) {
-        args.push_back(narrow(wide[i]));
+        args.push_back(toUtf8(wide[i]));
     }
     LocalFree(wide);
     return args;

@@ -1,5 +1,7 @@
 #include "platform/device_map.h"
 
+#include "protocol/text.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,14 +9,6 @@
 
 namespace device_map {
 namespace {
-
-std::string narrow(std::wstring_view text) {
-    std::string out;
-    for (const wchar_t c : text) {
-        out += c < 0x80 ? static_cast<char>(c) : '?'; // COM names are plain ASCII
-    }
-    return out;
-}
 
 void add(std::map<int, PortName>& names, const std::string& name, bool registered) {
     const auto n = comNumber(name);
@@ -46,7 +40,7 @@ void fromRegistry(std::map<int, PortName>& names) {
             break;
         }
         if (type == REG_SZ) {
-            add(names, narrow(std::wstring_view(data)), true);
+            add(names, toUtf8(data), true);
         }
     }
     RegCloseKey(key);

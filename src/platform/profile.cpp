@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -105,6 +106,20 @@ std::string entryLine(const std::wstring& key, const std::wstring& value) {
         (isBlank(value.front()) || isBlank(value.back()) ||
          (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()));
     return toUtf8(key) + "=" + (quote ? "\"" + toUtf8(value) + "\"" : toUtf8(value));
+}
+
+// Writes go through a link to the file it names, so that the link stays a link; nothing when
+// there is no file to write (a folder's path) or the link cannot be followed.
+std::optional<fs::path> writeTarget(const fs::path& path) {
+    if (!path.has_filename()) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::symlink) {
+        return path;
+    }
+    fs::path target = fs::weakly_canonical(path, ec);
+    return ec ? std::nullopt : std::optional<fs::path>(target);
 }
 
 } // namespace
@@ -222,7 +237,8 @@ bool Document::save(const std::wstring& path) const {
         bytes += line;
         bytes += "\r\n";
     }
-    return replaceFile(nativePath(path), bytes);
+    const auto target = writeTarget(nativePath(path));
+    return target && replaceFile(*target, bytes);
 }
 
 std::wstring readString(const std::wstring& path, const std::wstring& section,

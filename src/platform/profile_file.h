@@ -8,8 +8,8 @@ namespace profile {
 
 // The file-system path for a path as the program holds it.
 std::filesystem::path nativePath(const std::wstring& path);
-// Puts bytes in place of the file at path (or a new one) all at once: a reader sees the old
-// file or the new one, never a part. A link is written through, so that it stays a link.
-bool replaceFile(const std::filesystem::path& path, const std::string& bytes);
+// Puts bytes in place of the file at target (or a new one) all at once: a reader sees the old
+// file or the new one, never a part. Target is a file, not a link.
+bool replaceFile(const std::filesystem::path& target, const std::string& bytes);
 
 } // namespace profile

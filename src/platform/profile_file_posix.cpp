@@ -59,19 +59,7 @@ fs::path nativePath(const std::wstring& path) {
     return fs::path(toUtf8(path));
 }
 
-bool replaceFile(const fs::path& path, const std::string& bytes) {
-    if (!path.has_filename()) {
-        return false;
-    }
-    // Write through a link to the file it names, so the link stays a link.
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::symlink_status(path, ec).type() == fs::file_type::symlink) {
-        target = fs::weakly_canonical(path, ec);
-        if (ec) {
-            return false;
-        }
-    }
+bool replaceFile(const fs::path& target, const std::string& bytes) {
     fs::path temporary;
     const int fd = createTemporary(target, temporary);
     if (fd < 0) {

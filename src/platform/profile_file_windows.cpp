@@ -48,18 +48,7 @@ fs::path nativePath(const std::wstring& path) {
     return fs::path(path);
 }
 
-bool replaceFile(const fs::path& path, const std::string& bytes) {
-    if (!path.has_filename()) {
-        return false;
-    }
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::symlink_status(path, ec).type() == fs::file_type::symlink) {
-        target = fs::weakly_canonical(path, ec);
-        if (ec) {
-            return false;
-        }
-    }
+bool replaceFile(const fs::path& target, const std::string& bytes) {
     fs::path temporary;
     const HANDLE file = createTemporary(target, temporary);
     if (file == INVALID_HANDLE_VALUE) {

@@ -1,5 +1,7 @@
 #include "platform/serial_device.h"
 
+#include "protocol/text.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -77,23 +79,6 @@ std::optional<DWORD> cancel(HANDLE port, OperationPtr& operation) {
     return moved;
 }
 
-std::wstring widen(const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string narrow(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
-
 // Drivers without modem lines (virtual ports) refuse the request; that is not an error.
 bool lineRequest(HANDLE port, DWORD function) {
     if (EscapeCommFunction(port, function)) {
@@ -107,6 +92,14 @@ bool lineRequest(HANDLE port, DWORD function) {
 bool validSettings(const LineSettings& s) {
     return s.baudRate > 0 && s.dataBits >= 5 && s.dataBits <= 8 && s.parity <= 2 &&
            (s.stopBits == 0 || s.stopBits == 2);
+}
+
+// The port's queues (this also clears its error state); nothing once the port has gone, as an
+// unplugged adapter fails every call from then on.
+std::optional<COMSTAT> portStatus(HANDLE port) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(port, &errors, &status) ? std::optional<COMSTAT>(status) : std::nullopt;
 }
 
 int remainingMs(Clock::time_point end) {
@@ -153,8 +146,8 @@ int SerialDevice::open(const std::string& path) {
     close();
     // No sharing: the system keeps every other opener out while the port is ours.
     const HANDLE port =
-        CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+        CreateFileW(fromBytes(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         return static_cast<int>(GetLastError());
     }
@@ -235,12 +228,8 @@ void SerialDevice::purge() {
 }
 
 size_t SerialDevice::waiting() const {
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (!isOpen() || !ClearCommError(win(handle_), &errors, &status)) {
-        return 0;
-    }
-    return status.cbInQue;
+    const auto status = isOpen() ? portStatus(win(handle_)) : std::nullopt;
+    return status ? status->cbInQue : 0;
 }
 
 namespace {
@@ -276,30 +265,29 @@ Waited waitOnce(HANDLE port, HANDLE wake, DWORD timeoutMs) {
     return Waited::Failed;
 }
 
-bool stillThere(HANDLE port) {
-    DWORD errors = 0;
-    COMSTAT status{};
-    return ClearCommError(port, &errors, &status) != 0;
-}
-
-} // namespace
-
-// The mask is set before the look at the queue, so that a byte arriving in between still ends
-// the wait.
-SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
+// Waits for input until end (none: for ever) or wake (when given). The mask is set before the
+// look at the queue, so that a byte arriving in between still ends the wait.
+SerialDevice::Wait waitForInputUntil(HANDLE port, HANDLE wake,
+                                     std::optional<Clock::time_point> end) {
+    using Wait = SerialDevice::Wait;
     for (;;) {
-        if (!stillThere(win(handle_))) {
-            return Wait::HungUp; // an unplugged adapter fails every call from now on
+        const bool masked = SetCommMask(port, EV_RXCHAR) != 0;
+        const auto status = portStatus(port);
+        if (!status) {
+            return Wait::HungUp;
         }
-        const bool masked = SetCommMask(win(handle_), EV_RXCHAR) != 0;
-        if (waiting() > 0) {
+        if (status->cbInQue > 0) {
             return Wait::Input;
         }
-        const Waited waited =
-            masked ? waitOnce(win(handle_), win(wake.handle()), INFINITE) : Waited::Failed;
-        if (waited == Waited::Timeout ||
-            WaitForSingleObject(win(wake.handle()), 0) == WAIT_OBJECT_0) {
-            return waiting() > 0 ? Wait::Input : Wait::Woken;
+        if (end && remainingMs(*end) == 0) {
+            return Wait::Woken;
+        }
+        const DWORD timeoutMs = end ? static_cast<DWORD>(remainingMs(*end)) : INFINITE;
+        const Waited waited = masked ? waitOnce(port, wake, timeoutMs) : Waited::Failed;
+        const bool woken = wake != nullptr && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0;
+        if (waited == Waited::Timeout || woken) {
+            const auto after = portStatus(port);
+            return after && after->cbInQue > 0 ? Wait::Input : Wait::Woken;
         }
         if (waited == Waited::Failed) {
             Sleep(1); // no spinning on a wait that keeps failing at once
@@ -307,45 +295,28 @@ SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
     }
 }
 
+} // namespace
+
+SerialDevice::Wait SerialDevice::waitForInput(const WakeEvent& wake) const {
+    return waitForInputUntil(win(handle_), win(wake.handle()), std::nullopt);
+}
+
 SerialDevice::Wait SerialDevice::waitForInputFor(int timeoutMs) const {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (!stillThere(win(handle_))) {
-            return Wait::HungUp;
-        }
-        const bool masked = SetCommMask(win(handle_), EV_RXCHAR) != 0;
-        if (waiting() > 0) {
-            return Wait::Input;
-        }
-        if (remainingMs(end) == 0) {
-            return Wait::Woken;
-        }
-        const Waited waited =
-            masked ? waitOnce(win(handle_), nullptr, static_cast<DWORD>(remainingMs(end)))
-                   : Waited::Failed;
-        if (waited == Waited::Timeout) {
-            return waiting() > 0 ? Wait::Input : Wait::Woken;
-        }
-        if (waited == Waited::Failed) {
-            Sleep(1);
-        }
-    }
+    return waitForInputUntil(win(handle_), nullptr,
+                             Clock::now() + std::chrono::milliseconds(timeoutMs));
 }
 
 // FlushFileBuffers would wait for ever on a port whose bytes never leave; the output queue is
 // watched instead, for as long as its bytes take at the slowest speed, plus a second.
 void SerialDevice::drainOutput() const {
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (!isOpen() || !ClearCommError(win(handle_), &errors, &status)) {
+    auto status = isOpen() ? portStatus(win(handle_)) : std::nullopt;
+    if (!status) {
         return;
     }
-    const auto end = Clock::now() + std::chrono::milliseconds(1000 + status.cbOutQue * 10);
-    while (status.cbOutQue > 0 && remainingMs(end) > 0) {
+    const auto end = Clock::now() + std::chrono::milliseconds(1000 + status->cbOutQue * 10);
+    while (status && status->cbOutQue > 0 && remainingMs(end) > 0) {
         Sleep(1);
-        if (!ClearCommError(win(handle_), &errors, &status)) {
-            return;
-        }
+        status = portStatus(win(handle_));
     }
 }
 
@@ -424,7 +395,7 @@ std::string systemMessage(DWORD error) {
         message.pop_back();
     }
     const std::string number = "error " + std::to_string(error);
-    return message.empty() ? number : narrow(message) + " (" + number + ")";
+    return message.empty() ? number : toUtf8(message) + " (" + number + ")";
 }
 
 } // namespace
