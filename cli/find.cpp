@@ -2,73 +2,35 @@
 
 #include "cli/jobs.h"
 #include "cli/json.h"
-#include "protocol/at_commands.h"
-#include "protocol/baud.h"
+#include "engine/codes.h"
 #include "protocol/text.h"
 
-#include <algorithm>
-
 namespace {
-
-// Silence after which one framing is given up: the slowest answer's first byte comes ~20 ms
-// after the command at 1200 bit/s, and every byte restarts the count.
-constexpr int kTryLimitMs = 120;
-
-// The usual speed first, then the probe's order, then the slow rest of the list.
-std::vector<uint32_t> speedsToTry(const CliOptions& o) {
-    if (o.baud) {
-        return {*o.baud};
-    }
-    std::vector<uint32_t> speeds{kBaudList[kDefaultBaudIndex].rate};
-    for (const uint32_t r : kProbeRates) {
-        if (std::find(speeds.begin(), speeds.end(), r) == speeds.end()) {
-            speeds.push_back(r);
-        }
-    }
-    for (const auto& e : kBaudList) {
-        if (std::find(speeds.begin(), speeds.end(), e.rate) == speeds.end()) {
-            speeds.push_back(e.rate);
-        }
-    }
-    return speeds;
-}
 
 template <class T>
 std::vector<T> oneOrAll(const std::optional<T>& given, std::vector<T> all) {
     return given ? std::vector<T>{*given} : all;
 }
 
-struct Found {
-    LineSettings line;
-    ProbeReply reply;
-};
-
-std::optional<Found> search(SerialLine& line, Conversation& talk, const CliOptions& o) {
-    for (const uint32_t rate : speedsToTry(o)) {
+// Every speed, then both stop-bit settings, then the three parities.
+std::vector<LineSettings> framings(const CliOptions& o) {
+    std::vector<LineSettings> tries;
+    for (const uint32_t rate : probeSpeeds(o, true)) {
         for (const uint8_t stop : oneOrAll<uint8_t>(o.stopBits, {0, 1})) {
             for (const uint8_t parity : oneOrAll<uint8_t>(o.parity, {0, 1, 2})) {
                 LineSettings settings;
                 settings.baudRate = rate;
                 settings.stopBits = stop == 1 ? 2 : 0;
                 settings.parity = parity;
-                if (!line.reconfigure(settings).empty()) {
-                    continue;
-                }
-                line.settle();
-                ProbeReply reply = talk.attention(kTryLimitMs);
-                if (reply == ProbeReply::Silent && talk.address(kTryLimitMs)) {
-                    reply = ProbeReply::Address;
-                }
-                if (reply != ProbeReply::Silent) {
-                    return Found{settings, reply};
-                }
-                if (talk.interrupted() || talk.lineGone()) {
-                    return std::nullopt;
-                }
+                tries.push_back(settings);
             }
         }
     }
-    return std::nullopt;
+    return tries;
+}
+
+const char* parityName(uint8_t parity) {
+    return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
 }
 
 std::string describe(const LineSettings& line) {
@@ -80,77 +42,50 @@ std::string describe(const LineSettings& line) {
 
 PortResult findJob(const std::string& port, const JobContext& ctx) {
     PortResult result;
-    result.port = port;
-    const auto start = std::chrono::steady_clock::now();
-    SerialLine line;
-    Conversation talk(line, ctx.options.timeoutMs, ctx.trace, ctx.interrupted);
-    const auto finish = [&] {
-        result.ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count());
+    Job job(port, ctx, result);
+    const auto tries = framings(ctx.options);
+    if (!job.openLine(tries.front().baudRate)) {
         return result;
-    };
-    if (auto error = line.open(port, lineSettings(ctx.options, 115200)); !error.empty()) {
-        result.exit = exitcode::kNoModem;
-        result.error = error;
-        return finish();
     }
-    result.device = line.device();
-    const auto found = search(line, talk, ctx.options);
+    ModemSession& session = job.live().session();
+    ProbePlan plan = probePlan(ctx.options, tries);
+    plan.attentionFirst = true;
+    session.probe(plan);
+    job.live().run(static_cast<int>(tries.size()) * 2 * (plan.limit + 2) * 10 + 1000);
+    const auto found = session.found();
     if (!found) {
-        result.exit = exitcode::kNoModem;
-        result.error = port + ": no modem answered at any speed, stop-bit or parity setting; " +
-                       "check the cable and power";
-        return finish();
+        job.fail(exitcode::kNoModem,
+                 port + ": no modem answered at any speed, stop-bit or parity setting; " +
+                     "check the cable and power");
+        return result;
     }
-    ModemSettings read;
-    if (auto address = talk.address(ctx.options.timeoutMs)) {
-        result.address = *address;
-    }
-    const bool listed = talk.listing(read);
+    result.address = session.link().read().address;
+    // Found is what counts here: a modem that sends no listing is still reported as found.
+    const bool listed = job.readBack();
+    result.exit = exitcode::kDone;
+    result.error.clear();
+    const ModemSettings read = session.link().read();
     const bool echo = found->reply == ProbeReply::Echo;
-    const bool codes = listed ? read.atQ == 0 : found->reply == ProbeReply::Ok;
+    const bool codes = listed ? !isQuiet(read) : found->reply == ProbeReply::Ok;
     result.found.push_back("found at " + describe(found->line) + ", echo " + (echo ? "on" : "off") +
                            ", result codes " + (codes ? "on" : "off"));
-    const char* parity = found->line.parity == 1   ? "odd"
-                         : found->line.parity == 2 ? "even"
-                                                   : "none";
     result.foundJson = "\"line\":{\"baud\":" + std::to_string(found->line.baudRate) +
-                       ",\"parity\":\"" + parity +
+                       ",\"parity\":\"" + parityName(found->line.parity) +
                        "\",\"stop_bits\":" + (found->line.stopBits == 2 ? "2" : "1") +
                        "},\"echo\":" + (echo ? "true" : "false") +
                        ",\"result_codes\":" + (codes ? "true" : "false");
     if (listed) {
-        read.address = result.address;
-        result.settings = read;
+        ModemSettings withAddress = read;
+        withAddress.address = result.address;
+        result.settings = withAddress;
     }
-    if (ctx.options.fix && (!echo || !codes)) {
-        result.programmed = true;
-        if (!echo) {
-            talk.sendText(at::echo(1));
-            result.changed.emplace_back("echo");
-        }
-        if (!codes) {
-            talk.send(at::kResultCodesOn);
-            result.changed.emplace_back("result_codes");
-        }
-        ModemSettings after = read;
-        if (!talk.confirm() || !talk.listing(after)) {
-            result.failed = result.changed;
-        } else {
-            after.address = result.address;
-            result.settings = after;
-            if (after.atE != 1) {
-                result.failed.emplace_back("echo");
-            }
-            if (after.atQ != 0) {
-                result.failed.emplace_back("result_codes");
-            }
-        }
-        if (!result.failed.empty()) {
-            result.exit = exitcode::kNotTaken;
+    if (ctx.options.fix && listed && (!echo || !codes)) {
+        Target target;
+        setValue(target, Key::Echo, "on");
+        setValue(target, Key::ResultCodes, "on");
+        if (!job.save(wantedFrom(read, target), walks::kSave, target.keys)) {
             result.error = port + ": the modem did not take the fix; try again or power-cycle it";
         }
     }
-    return finish();
+    return result;
 }

@@ -1,14 +1,14 @@
 #include "cli/jobs.h"
 
 #include "cli/json.h"
-#include "cli/link_driver.h"
 #include "engine/codes.h"
 #include "engine/entries.h"
 #include "engine/inquiry_line.h"
-#include "protocol/at_commands.h"
+#include "engine/pairing.h"
 #include "protocol/baud.h"
 #include "protocol/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -17,107 +17,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one speed is tried before the next: a short answer at 9600 bit/s takes ~30 ms.
-constexpr int kProbeLimitMs = 150;
-// Time a modem is given to take a line setting after its command has left, when no echo
-// tells us it did.
-constexpr int kLineSettleMs = 50;
+// Limits of whole jobs, as ceilings over the walks' own: a read-back, a save with up to three
+// line settings followed, a search that waits up to a minute of silence, a connect.
+constexpr int kReadLimitMs = 15'000;
+constexpr int kSaveLimitMs = 120'000;
+constexpr int kSearchLimitMs = 90'000;
+constexpr int kConnectLimitMs = 30'000;
 
-// The save order of the window, line settings last.
-const std::vector<std::pair<Key, Field>> kSendOrder{
-    {Key::Echo, Field::Echo},
-    {Key::Bond, Field::Bond},
-    {Key::Sleep, Field::Sleep},
-    {Key::Name, Field::Name},
-    {Key::Pin, Field::PinCode},
-    {Key::Escape, Field::Escape},
-    {Key::FlowControl, Field::Flow},
-    {Key::Discoverable, Field::Discoverable},
-    {Key::Role, Field::Role},
-    {Key::AutoConnect, Field::AutoConnect},
-    {Key::ResultCodes, Field::ResultCodes},
-    {Key::Baud, Field::Baud},
-    {Key::StopBits, Field::StopBits},
-    {Key::Parity, Field::Parity},
-};
+// A probe try waits for the wire time of the request and its answer at that speed, and this
+// much for the modem and the adapter on top.
+constexpr int kProbeAllowanceMs = 40;
+constexpr int kProbeBytes = 5 + 16;
 
-class Session {
-public:
-    Session(const std::string& port, const JobContext& ctx, PortResult& result)
-        : ctx_(ctx), result_(result), start_(Clock::now()),
-          conversation_(line_, ctx.options.timeoutMs, ctx.trace, ctx.interrupted) {
-        result_.port = port;
-    }
-    ~Session() { result_.ms = elapsedMs(); }
-
-    // Opens the port and finds the modem on it; false (with the result filled) when either
-    // fails.
-    bool open();
-    bool fail(int code, const std::string& text) {
-        result_.exit = code;
-        result_.error = text;
-        return false;
-    }
-    long elapsedMs() const {
-        return static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
-    }
-
-    SerialLine& line() { return line_; }
-    Conversation& talk() { return conversation_; }
-    PortResult& result() { return result_; }
-    const CliOptions& options() const { return ctx_.options; }
-
-private:
-    const JobContext& ctx_;
-    PortResult& result_;
-    Clock::time_point start_;
-    SerialLine line_;
-    Conversation conversation_;
-};
-
-bool Session::open() {
-    const CliOptions& o = ctx_.options;
-    const uint32_t first = o.baud.value_or(kBaudList[kDefaultBaudIndex].rate);
-    if (auto error = line_.open(result_.port, lineSettings(o, first)); !error.empty()) {
-        return fail(exitcode::kNoModem, error);
-    }
-    result_.device = line_.device();
-    if (o.baud) {
-        if (auto address = conversation_.address(o.timeoutMs)) {
-            result_.address = *address;
-            return true;
-        }
-    } else {
-        std::vector<uint32_t> rates{first};
-        rates.insert(rates.end(), kProbeRates.begin(), kProbeRates.end());
-        for (const uint32_t rate : rates) {
-            if (auto error = line_.reconfigure(lineSettings(o, rate)); !error.empty()) {
-                return fail(exitcode::kNoModem, error);
-            }
-            if (auto address = conversation_.address(kProbeLimitMs)) {
-                result_.address = *address;
-                return true;
-            }
-            if (conversation_.interrupted() || conversation_.lineGone()) {
-                break;
-            }
-        }
-    }
-    return fail(exitcode::kNoModem,
-                result_.port + ": no modem answered" +
-                    (o.baud ? " at " + std::to_string(*o.baud) + " bit/s" : " at any speed") +
-                    "; check the cable and power, or try `vantorell-cli find " + result_.port +
-                    "`");
+int32_t ticksFor(int ms) {
+    return static_cast<int32_t>((ms + 9) / 10);
 }
 
-bool readSettings(Session& s, ModemSettings& record) {
-    if (!s.talk().listing(record)) {
-        return s.fail(exitcode::kNoModem,
-                      s.result().port + ": the modem answered but sent no settings listing");
+int32_t probeTicks(uint32_t rate) {
+    return ticksFor(static_cast<int>(kProbeBytes * 10 * 1000 / rate) + kProbeAllowanceMs);
+}
+
+Field fieldOf(Key key) {
+    switch (key) {
+    case Key::Echo: return Field::Echo;
+    case Key::Bond: return Field::Bond;
+    case Key::Sleep: return Field::Sleep;
+    case Key::Name: return Field::Name;
+    case Key::Pin: return Field::PinCode;
+    case Key::Escape: return Field::Escape;
+    case Key::FlowControl: return Field::Flow;
+    case Key::Discoverable: return Field::Discoverable;
+    case Key::Role: return Field::Role;
+    case Key::AutoConnect: return Field::AutoConnect;
+    case Key::ResultCodes: return Field::ResultCodes;
+    case Key::Baud: return Field::Baud;
+    case Key::StopBits: return Field::StopBits;
+    case Key::Parity: return Field::Parity;
     }
-    record.address = s.result().address;
-    return true;
+    return Field::Nothing;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -128,48 +65,139 @@ std::string joined(const std::vector<std::string>& names) {
     return out.empty() ? "none" : out;
 }
 
-// The search walk waits up to a minute of silence for the end of the inquiry.
-constexpr int kSearchLimitMs = 90'000;
-constexpr int kConnectLimitMs = 30'000;
+} // namespace
 
-bool endedWell(const std::vector<StepEvent>& events, StepId step) {
-    for (const StepEvent& e : events) {
-        if (e.step == step && e.outcome == Outcome::Done) {
-            return true;
+std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed) {
+    if (o.baud) {
+        return {*o.baud};
+    }
+    std::vector<uint32_t> speeds{kBaudList[kDefaultBaudIndex].rate};
+    const auto add = [&](uint32_t r) {
+        if (std::find(speeds.begin(), speeds.end(), r) == speeds.end()) {
+            speeds.push_back(r);
+        }
+    };
+    for (const uint32_t r : kProbeRates) {
+        add(r);
+    }
+    if (everySpeed) {
+        for (const auto& e : kBaudList) {
+            add(e.rate);
         }
     }
+    return speeds;
+}
+
+ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries) {
+    ProbePlan plan;
+    plan.tries = tries;
+    if (o.baud) {
+        plan.limit = ticksFor(o.timeoutMs);
+        return plan;
+    }
+    for (const LineSettings& t : tries) {
+        plan.limit = std::max(plan.limit, probeTicks(t.baudRate));
+    }
+    return plan;
+}
+
+Job::Job(const std::string& port, const JobContext& ctx, PortResult& result, ListingVariant variant)
+    : ctx_(ctx), result_(result), start_(Clock::now()),
+      live_(ctx.options.paced ? Pacing::Specified : Pacing::ReplyDriven, true, ctx.trace,
+            ctx.interrupted, variant) {
+    result_.port = port;
+}
+
+Job::~Job() {
+    result_.ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+}
+
+bool Job::fail(int code, const std::string& text) {
+    result_.exit = code;
+    result_.error = text;
     return false;
 }
 
-std::string withoutLineEnd(std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-        line.pop_back();
+bool Job::openLine(uint32_t rate) {
+    if (auto error = live_.open(result_.port, lineSettings(ctx_.options, rate)); !error.empty()) {
+        return fail(exitcode::kNoModem, error);
     }
-    return line;
+    result_.device = live_.line().device();
+    return true;
 }
 
-// Line settings take effect after their answer: the port follows once the command has gone.
-void followLineSetting(Session& s, Key key, const ModemSettings& wanted, bool echo,
-                       const std::string& command) {
-    s.line().drainOutput();
-    if (echo) {
-        s.talk().listen([](std::string_view) {}, kLineSettleMs);
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kLineSettleMs));
+bool Job::open() {
+    const CliOptions& o = ctx_.options;
+    const auto speeds = probeSpeeds(o, false);
+    if (!openLine(speeds.front())) {
+        return false;
     }
-    (void)command;
-    LineSettings next = s.line().settings();
-    if (key == Key::Baud) {
-        next.baudRate = kBaudList[wanted.baudIndex].rate;
-    } else if (key == Key::StopBits) {
-        next.stopBits = wanted.atK == 1 ? 2 : 0;
-    } else {
-        next.parity = wanted.atM;
+    std::vector<LineSettings> tries;
+    for (const uint32_t rate : speeds) {
+        tries.push_back(lineSettings(o, rate));
     }
-    s.line().reconfigure(next);
+    live_.session().probe(probePlan(o, tries));
+    live_.run(kReadLimitMs);
+    if (live_.session().found()) {
+        result_.address = live_.link().read().address;
+        return true;
+    }
+    return fail(exitcode::kNoModem,
+                result_.port + ": no modem answered" +
+                    (o.baud ? " at " + std::to_string(*o.baud) + " bit/s" : " at any speed") +
+                    "; check the cable and power, or try `vantorell-cli find " + result_.port +
+                    "`");
 }
 
-} // namespace
+bool Job::readBack() {
+    live_.session().readBack();
+    if (!live_.run(kReadLimitMs) || live_.session().failure()) {
+        return fail(exitcode::kNoModem,
+                    result_.port + ": the modem answered but sent no settings listing");
+    }
+    result_.address = live_.link().read().address;
+    return true;
+}
+
+bool Job::save(const ModemSettings& wanted, const Walk& walk, const std::vector<Key>& keys) {
+    const ModemSettings before = live_.link().read();
+    result_.programmed = true;
+    for (const Key key : keysInSendOrder(keys)) {
+        if (!sameValue(key, before, wanted)) {
+            result_.changed.emplace_back(keyName(key));
+        }
+    }
+    live_.session().save(wanted, walk);
+    const bool ended = live_.run(kSaveLimitMs);
+    ModemSettings after = live_.link().read();
+    after.address = result_.address;
+    if (!ended || live_.session().failure()) {
+        result_.failed = result_.changed;
+        const auto& f = live_.session().failure();
+        return fail(exitcode::kNotTaken, result_.port + ": " +
+                                             (live_.interrupted() ? "interrupted"
+                                              : f                 ? f->why
+                                                                  : "the save did not end") +
+                                             "; nothing could be verified");
+    }
+    result_.settings = after;
+    return verify(after, wanted, keys);
+}
+
+bool Job::verify(const ModemSettings& after, const ModemSettings& wanted,
+                 const std::vector<Key>& keys) {
+    for (const Key key : keysInSendOrder(keys)) {
+        if (!sameValue(key, after, wanted)) {
+            result_.failed.emplace_back(keyName(key));
+        }
+    }
+    if (!result_.failed.empty()) {
+        return fail(exitcode::kNotTaken, result_.port + ": the modem did not take: " +
+                                             joined(result_.failed) + " (read back)");
+    }
+    return true;
+}
 
 LineSettings lineSettings(const CliOptions& options, uint32_t rate) {
     LineSettings line;
@@ -179,75 +207,33 @@ LineSettings lineSettings(const CliOptions& options, uint32_t rate) {
     return line;
 }
 
+std::vector<Key> keysInSendOrder(const std::vector<Key>& keys) {
+    std::vector<Key> ordered;
+    for (const Entry& entry : walks::kSave.entries) {
+        for (const Key key : keys) {
+            if (fieldOf(key) == entry.field &&
+                std::find(ordered.begin(), ordered.end(), key) == ordered.end()) {
+                ordered.push_back(key);
+            }
+        }
+    }
+    return ordered;
+}
+
 PortResult readJob(const std::string& port, const JobContext& ctx) {
     PortResult result;
-    Session s(port, ctx, result);
-    ModemSettings read;
-    if (s.open() && readSettings(s, read)) {
-        result.settings = read;
+    Job job(port, ctx, result);
+    if (job.open() && job.readBack()) {
+        result.settings = job.live().link().read();
     }
     return result;
 }
 
 PortResult programJob(const std::string& port, const Target& target, const JobContext& ctx) {
     PortResult result;
-    Session s(port, ctx, result);
-    ModemSettings read;
-    if (!s.open() || !readSettings(s, read)) {
-        return result;
-    }
-    result.programmed = true;
-    ModemSettings wanted = wantedFrom(read, target);
-    const LineSettings before = s.line().settings();
-    bool echo = read.atE == 1;
-    for (const auto& [key, field] : kSendOrder) {
-        if (!target.has(key)) {
-            continue;
-        }
-        const auto command = entryCommand(Entry{.field = field}, wanted, read, true);
-        if (!command) {
-            continue;
-        }
-        if (s.talk().interrupted()) {
-            s.fail(exitcode::kNotTaken, port + ": interrupted; settings sent: " +
-                                            joined(result.changed) + "; the rest was not sent");
-            return result;
-        }
-        s.talk().sendText(*command);
-        result.changed.push_back(keyName(key));
-        if (isLineKey(key)) {
-            followLineSetting(s, key, wanted, echo, toUtf8(*command));
-        } else if (!s.talk().confirm()) {
-            s.fail(exitcode::kNotTaken, port + ": no answer after " + toUtf8(*command) +
-                                            "; settings sent: " + joined(result.changed));
-            break;
-        }
-        if (key == Key::Echo) {
-            echo = wanted.atE == 1;
-        }
-    }
-    ModemSettings after = read;
-    bool listed = s.talk().listing(after);
-    if (!listed && s.line().settings().baudRate != before.baudRate) {
-        s.line().reconfigure(before); // the modem may have kept its old line settings
-        listed = s.talk().listing(after);
-    }
-    if (!listed) {
-        result.failed = result.changed;
-        s.fail(exitcode::kNotTaken,
-               port + ": no settings listing after programming; nothing could be verified");
-        return result;
-    }
-    after.address = result.address;
-    result.settings = after;
-    for (const Key key : target.keys) {
-        if (!sameValue(key, after, wanted)) {
-            result.failed.emplace_back(keyName(key));
-        }
-    }
-    if (!result.failed.empty() && result.exit == exitcode::kDone) {
-        s.fail(exitcode::kNotTaken,
-               port + ": the modem did not take: " + joined(result.failed) + " (read back)");
+    Job job(port, ctx, result);
+    if (job.open() && job.readBack()) {
+        job.save(wantedFrom(job.live().link().read(), target), walks::kSave, target.keys);
     }
     return result;
 }
@@ -255,8 +241,8 @@ PortResult programJob(const std::string& port, const Target& target, const JobCo
 PortResult sendJob(const std::string& port, const std::vector<std::string>& lines,
                    const JobContext& ctx) {
     PortResult result;
-    Session s(port, ctx, result);
-    if (!s.open()) {
+    Job job(port, ctx, result);
+    if (!job.open()) {
         return result;
     }
     // Answers have no fixed shape: whatever comes until a short silence belongs to the line.
@@ -264,18 +250,16 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
     std::string json;
     for (const std::string& text : lines) {
         if (text.size() >= StepState::kMaxCommandLength) {
-            s.fail(exitcode::kUsage, port + ": '" + text + "' is too long (39 bytes at most)");
+            job.fail(exitcode::kUsage, port + ": '" + text + "' is too long (39 bytes at most)");
             break;
         }
-        std::vector<std::string> answer;
-        s.talk().send(text);
-        s.talk().listen([&](std::string_view l) { answer.emplace_back(l); }, quietMs);
+        job.live().takeLoose();
+        job.live().session().sendRaw(text);
+        job.live().listen(quietMs);
+        std::vector<std::string> answer = job.live().takeLoose();
         result.found.push_back("> " + text);
-        std::string list;
         for (auto& a : answer) {
-            while (!a.empty() && (a.back() == '\r' || a.back() == '\n')) {
-                a.pop_back();
-            }
+            a = withoutLineEnd(a);
             result.found.push_back("< " + a);
         }
         json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(text) +
@@ -285,22 +269,24 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
     return result;
 }
 
+std::string withoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.pop_back();
+    }
+    return line;
+}
+
 PortResult searchJob(const std::string& port, const JobContext& ctx) {
     PortResult result;
-    Session s(port, ctx, result);
-    ModemSettings read;
-    if (!s.open() || !readSettings(s, read)) {
+    Job job(port, ctx, result);
+    if (!job.open() || !job.readBack()) {
         return result;
     }
-    LinkDriver driver(s.line(), ctx.trace, ctx.interrupted);
-    ModemLink& link = driver.link();
-    link.read() = read;
-    link.wanted() = read;
-    link.wanted().atR = byteOf(Role::Master);
-    link.wanted().atO = byteOf(AutoConnect::Off);
-    const auto events = driver.run(walks::kSearch, kSearchLimitMs);
+    ModemSession& session = job.live().session();
+    session.search();
+    job.live().run(kSearchLimitMs);
     std::string json;
-    for (const std::string& raw : driver.devices()) {
+    for (const std::string& raw : session.searchRows()) {
         const std::string line = withoutLineEnd(raw);
         const std::wstring plain = inquiry::addressOfLine(line);
         result.found.push_back(line);
@@ -308,9 +294,9 @@ PortResult searchJob(const std::string& port, const JobContext& ctx) {
                 ",\"address\":" + jsonString(toUtf8(plain)) + "}";
     }
     result.foundJson = "\"devices\":[" + json + "]";
-    if (!endedWell(events, StepId::InquiryWait)) {
-        s.fail(exitcode::kNotTaken, port + ": the search did not end with \"Inquiry End.\"" +
-                                        " (is the modem a master? try --trace)");
+    if (session.busy() || session.failure()) {
+        job.fail(exitcode::kNotTaken, port + ": the search did not end with \"Inquiry End.\"" +
+                                          " (is the modem a master? try --trace)");
     }
     return result;
 }
@@ -324,34 +310,18 @@ PortResult connectJob(const std::string& port, const std::string& address, const
         result.error = "connect: '" + address + "' is not an address (12 hexadecimal digits)";
         return result;
     }
-    Session s(port, ctx, result);
-    ModemSettings read;
-    if (!s.open() || !readSettings(s, read)) {
+    Job job(port, ctx, result);
+    if (!job.open() || !job.readBack()) {
         return result;
     }
-    // The connect walk waits for the modem's "OK" to its auto-connect: a quiet modem that
-    // echoes would keep that wait going for ever. A search leaves result codes on; without
-    // one they are switched on here.
-    if (isQuiet(read)) {
-        s.talk().send("ATQ0");
-        if (!s.talk().confirm()) {
-            s.fail(exitcode::kNoModem, port + ": the modem did not answer after \"ATQ0\"");
-            return result;
-        }
-        read.atQ = byteOf(ResultCodes::Sent);
-    }
-    LinkDriver driver(s.line(), ctx.trace, ctx.interrupted);
-    ModemLink& link = driver.link();
-    link.read() = read;
-    link.wanted() = read;
-    link.wanted().bondAddress = target.values.bondAddress;
-    link.wanted().bondAddressPlain = target.values.bondAddressPlain;
-    const auto events = driver.run(walks::kConnect, kConnectLimitMs);
+    ModemSession& session = job.live().session();
+    session.connect(target.values.bondAddressPlain);
+    const bool ended = job.live().run(kConnectLimitMs);
     result.programmed = true;
     result.changed = {"bond", "auto_connect"};
-    if (!endedWell(events, StepId::EntryPause)) {
+    if (!ended || session.failure()) {
         result.failed = result.changed;
-        s.fail(exitcode::kNotTaken, port + ": the connect sequence did not finish");
+        job.fail(exitcode::kNotTaken, port + ": the connect sequence did not finish");
     }
     // Once linked the modem passes commands through to its peer: nothing left to read back.
     return result;
@@ -359,80 +329,62 @@ PortResult connectJob(const std::string& port, const std::string& address, const
 
 namespace {
 
-constexpr int kPacedReadLimitMs = 15'000;
-constexpr int kPacedSaveLimitMs = 120'000;
-// A line setting ends the save walk: at most the three of them.
-constexpr int kMostReopens = 3;
-
-bool pacedRead(LinkDriver& driver, const Walk& walk) {
-    const auto events = driver.run(walk, kPacedReadLimitMs);
-    return endedWell(events,
-                     walk.id == WalkId::ReadBack ? StepId::AddressWait : StepId::ListingWait);
-}
-
-// The port follows the line setting whose command ended the save walk.
-void followReopen(Session& s, Reopen reason, const ModemSettings& wanted) {
-    LineSettings next = s.line().settings();
-    if (reason == Reopen::Baud) {
-        next.baudRate = kBaudList[wanted.baudIndex % kBaudList.size()].rate;
-    } else if (reason == Reopen::StopBits) {
-        next.stopBits = wanted.atK == 1 ? 2 : 0;
-    } else {
-        next.parity = wanted.atM;
+// One side of a pair: programmed with its walk, then its listing checked.
+void programSide(Job& job, const ModemSettings& wanted, const Walk& walk) {
+    const ModemSettings before = job.live().link().read();
+    std::vector<Key> keys;
+    for (const Key key : allKeys()) {
+        if (!sameValue(key, before, wanted)) {
+            keys.push_back(key);
+        }
     }
-    s.line().drainOutput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLineSettleMs));
-    s.line().reconfigure(next);
+    PortResult& result = job.result();
+    result.programmed = true;
+    for (const Key key : keysInSendOrder(keys)) {
+        result.changed.emplace_back(keyName(key));
+    }
+    ModemSession& session = job.live().session();
+    session.save(wanted, walk);
+    if (!job.live().run(kSaveLimitMs) || session.failure()) {
+        result.failed = result.changed;
+        job.fail(exitcode::kNotTaken, result.port + ": programming did not finish");
+        return;
+    }
+    session.check();
+    if (!job.live().run(kReadLimitMs) || session.failure()) {
+        result.failed = result.changed;
+        job.fail(exitcode::kNotTaken, result.port + ": no settings listing after programming");
+        return;
+    }
+    ModemSettings after = job.live().link().read();
+    after.address = result.address;
+    result.settings = after;
+    job.verify(after, wanted, keys);
 }
 
 } // namespace
 
-PortResult pacedJob(const std::string& port, const Target* target, const JobContext& ctx) {
-    PortResult result;
-    Session s(port, ctx, result);
-    if (!s.open()) {
-        return result;
+std::vector<PortResult> pairJob(const std::string& master, const std::string& slave,
+                                const JobContext& ctx) {
+    std::vector<PortResult> results(2);
+    Job masterJob(master, ctx, results[0], ListingVariant::MasterSide);
+    Job slaveJob(slave, ctx, results[1]);
+    bool read[2] = {false, false};
+    std::thread masterSide([&] { read[0] = masterJob.open() && masterJob.readBack(); });
+    read[1] = slaveJob.open() && slaveJob.readBack();
+    masterSide.join();
+    if (!read[0] || !read[1]) {
+        return results;
     }
-    LinkDriver driver(s.line(), ctx.trace, ctx.interrupted);
-    ModemLink& link = driver.link();
-    if (!pacedRead(driver, walks::kReadBack)) {
-        s.fail(exitcode::kNoModem, port + ": the read-back walk got no listing or address");
-        return result;
+    const ModemSettings masterRead = masterJob.live().link().read();
+    const ModemSettings slaveRead = slaveJob.live().link().read();
+    ModemSettings masterWanted = masterRead;
+    ModemSettings slaveWanted = slaveRead;
+    applyPairingTargets(masterWanted, slaveWanted, masterRead, slaveRead);
+    // The slave first, then the master, as the pairing page does.
+    programSide(slaveJob, slaveWanted, walks::kProgramSlave);
+    if (results[1].exit == exitcode::kDone) {
+        programSide(masterJob, masterWanted, walks::kProgramMaster);
     }
-    result.address = link.read().address;
-    if (target == nullptr) {
-        result.settings = link.read();
-        return result;
-    }
-    result.programmed = true;
-    const ModemSettings wanted = wantedFrom(link.read(), *target);
-    for (const Key key : target->keys) {
-        if (!sameValue(key, link.read(), wanted)) {
-            result.changed.emplace_back(keyName(key));
-        }
-    }
-    for (int reopens = 0;; ++reopens) {
-        link.wanted() = wanted;
-        driver.run(walks::kSave, kPacedSaveLimitMs);
-        if (link.reopenReason() == Reopen::None || reopens == kMostReopens) {
-            break;
-        }
-        followReopen(s, link.reopenReason(), wanted);
-        if (!pacedRead(driver, walks::kReread)) {
-            break;
-        }
-    }
-    ModemSettings after = link.read();
-    after.address = result.address;
-    result.settings = after;
-    for (const Key key : target->keys) {
-        if (!sameValue(key, after, wanted)) {
-            result.failed.emplace_back(keyName(key));
-        }
-    }
-    if (!result.failed.empty()) {
-        s.fail(exitcode::kNotTaken,
-               port + ": the modem did not take: " + joined(result.failed) + " (read back)");
-    }
-    return result;
+    return results;
 }

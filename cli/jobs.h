@@ -2,11 +2,12 @@
 // What one command does on one port, reply-driven. Each job opens its own line, so several run
 // side by side, one thread each.
 
-#include "cli/conversation.h"
+#include "cli/live_session.h"
 #include "cli/options.h"
 #include "cli/settings_keys.h"
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,11 +40,39 @@ struct PortResult {
     std::string foundJson;          // ... and as JSON members
 };
 
+// One port's job: its live session, opened and probed, read back, saved and verified.
+class Job {
+public:
+    Job(const std::string& port, const JobContext& ctx, PortResult& result,
+        ListingVariant variant = ListingVariant::Standard);
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // Opens the port and finds the modem on it; false (with the result filled) when either
+    // fails.
+    bool open();
+    bool readBack();
+    // Makes the modem hold `wanted` with `walk`; `keys` are what the command asked for.
+    bool save(const ModemSettings& wanted, const Walk& walk, const std::vector<Key>& keys);
+    bool verify(const ModemSettings& after, const ModemSettings& wanted,
+                const std::vector<Key>& keys);
+    bool fail(int code, const std::string& text);
+    bool openLine(uint32_t rate);
+
+    LiveSession& live() { return live_; }
+    PortResult& result() { return result_; }
+
+private:
+    const JobContext& ctx_;
+    PortResult& result_;
+    std::chrono::steady_clock::time_point start_;
+    LiveSession live_;
+};
+
 PortResult readJob(const std::string& port, const JobContext& ctx);
 // Makes the modem hold the target's values; only differences are sent, line settings last.
 PortResult programJob(const std::string& port, const Target& target, const JobContext& ctx);
-// read (target null), write, set and reset on the window's own walks and pauses.
-PortResult pacedJob(const std::string& port, const Target* target, const JobContext& ctx);
 // Sends raw lines and keeps what comes back.
 PortResult sendJob(const std::string& port, const std::vector<std::string>& lines,
                    const JobContext& ctx);
@@ -60,3 +89,10 @@ std::vector<PortResult> pairJob(const std::string& master, const std::string& sl
 
 // The line settings the options ask for, at `rate`.
 LineSettings lineSettings(const CliOptions& options, uint32_t rate);
+// The speeds a probe tries: the one asked for, or the usual one, the probe's fallbacks and, for
+// a rescue, every other speed.
+std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed);
+ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries);
+// Keys in the order the save walk sends their settings.
+std::vector<Key> keysInSendOrder(const std::vector<Key>& keys);
+std::string withoutLineEnd(std::string line);

@@ -217,36 +217,9 @@ Target factoryTarget() {
 
 int program(const std::vector<std::string>& ports, const Target& target, const JobContext& ctx,
             std::ostream& out, std::ostream& err) {
-    const auto results = onEveryPort(ports, [&](const std::string& port) {
-        return ctx.options.paced ? pacedJob(port, &target, ctx) : programJob(port, target, ctx);
-    });
+    const auto results =
+        onEveryPort(ports, [&](const std::string& port) { return programJob(port, target, ctx); });
     return report(results, ctx.options, false, out, err);
-}
-
-// The pairing page's targets: each side bonded to the other's address, both discoverable, the
-// slave with the master's PIN code, the master connecting by itself.
-std::vector<PortResult> pair(const std::string& master, const std::string& slave,
-                             const JobContext& ctx) {
-    const auto read =
-        onEveryPort({master, slave}, [&](const std::string& port) { return readJob(port, ctx); });
-    if (!read[0].settings || !read[1].settings) {
-        return read;
-    }
-    std::vector<Target> targets(2);
-    for (size_t i = 0; i < 2; ++i) {
-        const ModemSettings& other = *read[1 - i].settings;
-        setValue(targets[i], Key::Bond, toUtf8(other.address));
-        setValue(targets[i], Key::Discoverable, "on");
-        setValue(targets[i], Key::Role, i == 0 ? "master" : "slave");
-    }
-    setValue(targets[0], Key::AutoConnect, "on");
-    setValue(targets[1], Key::Pin, toUtf8(read[0].settings->pinCode));
-    const std::vector<std::string> ports{master, slave};
-    std::vector<PortResult> results(2);
-    std::thread masterSide([&] { results[0] = programJob(master, targets[0], ctx); });
-    results[1] = programJob(slave, targets[1], ctx);
-    masterSide.join();
-    return results;
 }
 
 int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
@@ -256,9 +229,8 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         return portsCommand(o, ctx, out, err);
     }
     if (c == "read") {
-        const auto results = onEveryPort(o.args, [&](const std::string& port) {
-            return o.paced ? pacedJob(port, nullptr, ctx) : readJob(port, ctx);
-        });
+        const auto results =
+            onEveryPort(o.args, [&](const std::string& port) { return readJob(port, ctx); });
         return report(results, o, true, out, err);
     }
     if (c == "write") {
@@ -295,7 +267,7 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         return report({connectJob(o.args[0], o.args[1], ctx)}, o, false, out, err);
     }
     if (c == "pair") {
-        return report(pair(o.args[0], o.args[1], ctx), o, false, out, err);
+        return report(pairJob(o.args[0], o.args[1], ctx), o, false, out, err);
     }
     if (c == "term") {
         return runTerminal(o.args[0], ctx, std::cin, out, err);

@@ -18,16 +18,21 @@ std::string SerialLine::open(const std::string& port, const LineSettings& settin
     if (const int error = device_.open(path_); error != 0) {
         return port + " (" + path_ + "): cannot be opened: " + describeOpenError(error);
     }
-    return reconfigure(settings);
+    settings_ = settings;
+    auto refused = reconfigure(settings);
+    if (!refused.empty()) {
+        device_.close();
+    }
+    return refused;
 }
 
 std::string SerialLine::reconfigure(const LineSettings& settings) {
-    settings_ = settings;
     if (const int error = device_.configure(settings); error != 0) {
-        device_.close();
+        device_.configure(settings_);
         return port_ + " (" + path_ + "): cannot take " + std::to_string(settings.baudRate) +
                " bit/s: " + describeOpenError(error);
     }
+    settings_ = settings;
     return {};
 }
 
@@ -51,9 +56,4 @@ long SerialLine::read(uint8_t* buffer, size_t size, int timeoutMs) {
     }
     const long n = device_.read(buffer, size);
     return n;
-}
-
-void SerialLine::settle() {
-    device_.drainOutput();
-    device_.purge();
 }

@@ -2,29 +2,29 @@
 // One modem line for the command-line program: a serial device opened by COM name or path,
 // the byte pipe the engine writes to, and bounded reads for a poll loop.
 
+#include "engine/session_line.h"
 #include "platform/serial_device.h"
-#include "protocol/byte_pipe.h"
 
 #include <string>
 
-class SerialLine : public BytePipe {
+class SerialLine : public SessionLine {
 public:
     // Resolves "COM7" (or a device path) and opens it; an error text naming the port and
     // saying what to do, or empty.
     std::string open(const std::string& port, const LineSettings& settings);
-    // Applies other line settings to the open device; an error text or empty.
-    std::string reconfigure(const LineSettings& settings);
+    // Applies other line settings to the open device; an error text or empty (the device then
+    // keeps the settings it had).
+    std::string reconfigure(const LineSettings& settings) override;
     void close() { device_.close(); }
     const std::string& port() const { return port_; }
     const std::string& device() const { return path_; }
-    const LineSettings& settings() const { return settings_; }
+    const LineSettings& settings() const override { return settings_; }
 
     int write(const uint8_t* data, uint32_t count) override;
     // Waits up to timeoutMs for bytes; the count read, 0 when none came, -1 when the line went.
     long read(uint8_t* buffer, size_t size, int timeoutMs);
-    // Waits until what was written has left, then drops what waits to be read.
-    void settle();
-    void drainOutput() { device_.drainOutput(); }
+    void drainOutput() override { device_.drainOutput(); }
+    void purgeInput() override { device_.purge(); }
 
 private:
     SerialDevice device_;

@@ -1,6 +1,7 @@
 #include "engine/modem_link.h"
 
 #include "engine/codes.h"
+#include "engine/probe_rule.h"
 #include "protocol/at_commands.h"
 #include "protocol/messages.h"
 
@@ -15,6 +16,20 @@ constexpr std::string_view kInquiryEnd = "Inquiry End.";
 
 bool has(uint16_t flags, uint16_t flag) {
     return (flags & flag) != 0;
+}
+
+// Commands whose reply carries data: their wait steps end by their own rules, no fence needed.
+bool asksForData(std::string_view command) {
+    return command == at::kListSettings || command == at::kOwnAddress || command == at::kInquiry;
+}
+
+// The line that completed last: the buffer may hold several.
+std::string_view lastLine(std::string_view text) {
+    if (text.size() < 2) {
+        return text;
+    }
+    const auto start = text.rfind('\n', text.size() - 2);
+    return start == std::string_view::npos ? text : text.substr(start + 1);
 }
 
 bool sameAddress(const std::wstring& a, const std::wstring& b) {
@@ -38,6 +53,9 @@ const Step* ModemLink::step() const {
 
 void ModemLink::start(const Walk& walk) {
     walk_ = &walk;
+    awaiting_ = Awaiting::Nothing;
+    replied_ = false;
+    codesOn_ = !isQuiet(read_);
     steps_.resetWalk();
     reopen_ = Reopen::None;
     retries_ = 0; // each read-back has its own retry, as each Port Open always had
@@ -84,10 +102,89 @@ void ModemLink::report(const Step& step, Outcome outcome) {
 // Time --------------------------------------------------------------------------------------
 
 void ModemLink::tick() {
+    // A modem that answers the fence's address without its "OK" after all: a tick of silence
+    // is enough.
+    if (awaiting_ == Awaiting::Fence && fenceAddressSeen_ && steps_.tickCount > 0) {
+        replied_ = true;
+    }
     if (const Step* current = step()) {
         perform(*current);
     }
     steps_.endTick();
+}
+
+bool ModemLink::advance() {
+    const Step* current = step();
+    if (!replyDriven() || current == nullptr) {
+        return false;
+    }
+    // An OK wait polls on ticks only: between ticks it can only end by its reply.
+    if (current->action == Action::OkWait && !(awaiting_ == Awaiting::Ok && replied_)) {
+        return false;
+    }
+    perform(*current);
+    return step() != current;
+}
+
+bool ModemLink::paused(int32_t limit) {
+    if (replyIn()) {
+        steps_.tickCount = 0;
+        return true;
+    }
+    return steps_.pauseStep(limit);
+}
+
+void ModemLink::await(Awaiting what) {
+    awaiting_ = what;
+    replied_ = false;
+    fenceAddressSeen_ = false;
+}
+
+void ModemLink::fenceAfterData(const Step& s) {
+    if (replyDriven() &&
+        (s.rule == Rule::Listing || s.rule == Rule::FirstReply || s.rule == Rule::Inquiry)) {
+        sent({}, true);
+    }
+}
+
+void ModemLink::resultCodesSent(const std::wstring& command) {
+    if (command == L"ATQ0") {
+        codesOn_ = true;
+    } else if (command == L"ATQ1") {
+        codesOn_ = false;
+    }
+}
+
+// Reply-driven: what the command just sent will be answered with. A command without a reply of
+// its own is followed by the fence; one that ends the walk needs nothing.
+void ModemLink::sent(std::string_view command, bool walkGoesOn) {
+    if (!replyDriven()) {
+        return;
+    }
+    if (asksForData(command) || !walkGoesOn) {
+        await(Awaiting::Nothing);
+        return;
+    }
+    steps_.sendCommand(at::kOwnAddress);
+    await(Awaiting::Fence);
+    if (observer_ != nullptr) {
+        observer_->fenceSent();
+    }
+}
+
+void ModemLink::watchReply() {
+    if (!replyDriven() || awaiting_ == Awaiting::Nothing || replied_) {
+        return;
+    }
+    const std::string_view line = lastLine(steps_.bufferText());
+    if (awaiting_ == Awaiting::Ok) {
+        replied_ = line.substr(0, 2) == "OK";
+    } else if (fenceAddressSeen_) {
+        replied_ = line.substr(0, 2) == "OK";
+    } else if (addressReply(line) == ProbeReply::Address) {
+        fenceAddressSeen_ = true;
+        replied_ = !codesOn_;
+    }
 }
 
 void ModemLink::perform(const Step& s) {
@@ -105,20 +202,35 @@ void ModemLink::perform(const Step& s) {
         }
         st.sendCommand(s.command);
         finish(s);
+        if (s.command == at::kResultCodesOn) {
+            codesOn_ = true;
+        }
+        sent(s.command, s.next != StepId::Idle);
         break;
     case Action::Wait: performWait(s); break;
     case Action::Pause:
-        if (st.pauseStep(s.limit)) {
+        if (paused(s.limit)) {
             go(s.next);
             if (has(s.flags, stepflag::kReport)) {
                 report(s, Outcome::Done);
             }
             if (!s.command.empty()) {
                 st.sendCommand(s.command);
+                sent(s.command, true);
             }
         }
         break;
     case Action::OkWait: {
+        if (replyDriven()) {
+            if (awaiting_ == Awaiting::Ok && replied_) {
+                st.stepDone = false;
+                go(s.next);
+                break;
+            }
+            if (awaiting_ != Awaiting::Ok) {
+                await(Awaiting::Ok);
+            }
+        }
         const PollMode mode =
             has(s.flags, stepflag::kPollNonZero) ? PollMode::NonZeroOnly : PollMode::IncludingZero;
         if (st.okWaitStep(s.limit, mode) != StepState::OkWait::Pending) {
@@ -133,6 +245,8 @@ void ModemLink::perform(const Step& s) {
         if (has(s.flags, stepflag::kQuietFirst) && isQuiet(read_)) {
             st.sendCommand(at::kResultCodesOn); // a quiet modem could not confirm anything
             go(s.confirm);
+            codesOn_ = true;
+            sent(at::kResultCodesOn, true);
         } else {
             go(s.next);
         }
@@ -157,15 +271,29 @@ void ModemLink::perform(const Step& s) {
 
 void ModemLink::performWait(const Step& s) {
     StepState& st = steps_;
-    switch (st.waitStep(s.limit)) {
-    case StepState::Wait::Pending: return;
-    case StepState::Wait::Done:
+    const auto done = [&] {
         take(s.take);
         go(s.next);
+        fenceAfterData(s);
         if (has(s.flags, stepflag::kReport)) {
             report(s, Outcome::Done);
         }
-        return;
+    };
+    // Reply-driven: nothing goes on before the fence is answered; a step that goes on either way
+    // goes on then.
+    if (replyDriven() && awaiting_ != Awaiting::Nothing && st.tickCount <= s.limit) {
+        if (!replied_) {
+            return;
+        }
+        if (s.next == s.timedOut) {
+            st.stepDone = false;
+            done();
+            return;
+        }
+    }
+    switch (st.waitStep(s.limit)) {
+    case StepState::Wait::Pending: return;
+    case StepState::Wait::Done: done(); return;
     case StepState::Wait::TimedOut: break;
     }
     if (has(s.flags, stepflag::kResetTicks)) {
@@ -189,8 +317,18 @@ void ModemLink::performEntryPass(const Step& s) {
     StepState& st = steps_;
     const auto entries = static_cast<uint8_t>(walk_->entries.size());
     const bool refuse = has(s.flags, stepflag::kRefuseControlText);
+    const int32_t limit = replyIn() ? -1 : s.limit;
     const auto pass =
-        st.walkPass(s.limit, entries, [&](uint8_t index) { return prepareEntry(index, refuse); });
+        st.walkPass(limit, entries, [&](uint8_t index) { return prepareEntry(index, refuse); });
+    if (pass == StepState::Pass::Sent && replyDriven() && lastEntry_ != nullptr) {
+        if (lastEntry_->confirmed) {
+            await(Awaiting::Ok);
+        } else {
+            // A line setting is answered at the new settings, if at all: whoever follows it
+            // waits for the line instead.
+            sent({}, lastEntry_->reopen == Reopen::None);
+        }
+    }
     // With kSkipStays an entry with nothing to send costs one pass; only after the last one
     // does the walk move on without a command.
     const bool movesOn = pass == StepState::Pass::Sent ||
@@ -203,9 +341,13 @@ void ModemLink::performEntryPass(const Step& s) {
 
 std::optional<std::wstring> ModemLink::prepareEntry(uint8_t index, bool refuseControlText) {
     const Entry& entry = walk_->entries[index];
+    lastEntry_ = &entry;
     auto command = entryCommand(entry, wanted_, read_, refuseControlText);
     if (!command) {
         return std::nullopt;
+    }
+    if (entry.field == Field::ResultCodes) {
+        resultCodesSent(*command);
     }
     if (entry.confirmed) {
         steps_.waitForOk = true;
@@ -221,7 +363,7 @@ std::optional<std::wstring> ModemLink::prepareEntry(uint8_t index, bool refuseCo
 
 void ModemLink::performEntryPause(const Step& s) {
     StepState& st = steps_;
-    if (!st.pauseStep(s.limit)) {
+    if (!paused(s.limit)) {
         return;
     }
     if (reopen_ != Reopen::None) {
@@ -283,6 +425,7 @@ void ModemLink::lineLost() {
 
 void ModemLink::lineArrived() {
     StepState& st = steps_;
+    watchReply();
     if (idle()) {
         if (st.sequenceMode == modes::kTerminal && observer_ != nullptr) {
             observer_->terminalLineArrived(st.bufferText());

@@ -2,6 +2,13 @@
 // One modem line as the tool talks to it: the line's command traffic (StepState), the wanted
 // and read settings of the modem on it, and the walk being run.
 //
+// Two pacings of the same tables. Specified keeps every pause and limit tick for tick, as the
+// window has always spoken to the modem. ReplyDriven ends a pause as soon as the reply to what
+// was sent has come: an "OK" for a command the modem confirms, and for a command without a reply
+// of its own a fence ("ATB?", answered by every modem whatever its echo and result codes) sent
+// right after it; the limits stay as ceilings. Both send the same commands in the same order,
+// fences aside.
+//
 // A driver feeds it time and bytes: tick() every 10 ms (a window's timer, a test's loop, a
 // command-line program's poll loop), dataArrived() when the port's ring has new bytes (or
 // received() with bytes read from a bare pipe), lineLost() when the line went away. The link
@@ -46,13 +53,18 @@ public:
     virtual void inquiryLineArrived(InquiryLine /*kind*/, std::string_view /*line*/) {}
     // Lines arriving while the link is idle in terminal mode.
     virtual void terminalLineArrived(std::string_view /*line*/) {}
+    // A fence was sent after the command before it (reply-driven pacing only).
+    virtual void fenceSent() {}
 };
+
+enum class Pacing : uint8_t { Specified, ReplyDriven };
 
 struct LinkConfig {
     // The pairing page's master side reads the listing's "P" item with the "N" item's limits.
     ListingVariant variant = ListingVariant::Standard;
     // The sequence mode the address request begins, where the page keeps one.
     std::optional<uint8_t> addressMode{};
+    Pacing pacing = Pacing::Specified;
 };
 
 class ModemLink {
@@ -72,6 +84,10 @@ public:
     void sendTerminalLine(std::string_view bytes);
 
     void tick();
+    // Performs the current step without counting a tick: in reply-driven pacing a driver calls
+    // it as soon as bytes came, so a step whose reply is in goes on at once. True when the link
+    // moved to another step.
+    bool advance();
     void dataArrived();
     void received(const uint8_t* bytes, uint32_t count);
     void lineLost();
@@ -89,13 +105,32 @@ public:
     const ModemSettings& wanted() const { return wanted_; }
     const ModemSettings& read() const { return read_; }
     const LinkConfig& config() const { return config_; }
+    void setPacing(Pacing pacing) { config_.pacing = pacing; }
+    // Nothing sent is still being answered (always so in the specified pacing): the line is
+    // free for whatever comes next.
+    bool settled() const { return !replyDriven() || replyIn(); }
 
     Reopen reopenReason() const { return reopen_; }
     // What the check after programming found missing, as the texts that name the settings.
     const std::vector<const char*>& notTaken() const { return notTaken_; }
 
 private:
+    // What the reply-driven pacing waits for after a command.
+    enum class Awaiting : uint8_t { Nothing, Ok, Fence };
+
     void perform(const Step& step);
+    bool replyDriven() const { return config_.pacing == Pacing::ReplyDriven; }
+    // Reply-driven: nothing sent is still unanswered.
+    bool replyIn() const { return replyDriven() && (awaiting_ == Awaiting::Nothing || replied_); }
+    // A pause step's end: its limit passed, or (reply-driven) the reply is in.
+    bool paused(int32_t limit);
+    void sent(std::string_view command, bool walkGoesOn);
+    void await(Awaiting what);
+    void watchReply();
+    // Reply-driven: after a reply with data, a fence makes sure its last lines are in before
+    // anything else is sent.
+    void fenceAfterData(const Step& step);
+    void resultCodesSent(const std::wstring& command);
     void performWait(const Step& step);
     void performEntryPass(const Step& step);
     void performEntryPause(const Step& step);
@@ -116,6 +151,11 @@ private:
     uint8_t retries_ = 0;
     Reopen reopen_ = Reopen::None;
     std::vector<const char*> notTaken_;
+    const Entry* lastEntry_ = nullptr;
+    Awaiting awaiting_ = Awaiting::Nothing;
+    bool replied_ = false;
+    bool fenceAddressSeen_ = false; // ...and with result codes on, its "OK" is still to come
+    bool codesOn_ = false;          // whether the modem sends result codes, as far as we know
 };
 
 // The pairing's targets (bond address, role, name, PIN code) that `listed` does not show, as

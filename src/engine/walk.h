@@ -37,6 +37,9 @@ enum class StepId : uint8_t {
     CheckAsk,
     CheckWait,
     WatchLink,
+    // Result codes on, before a walk that waits for confirmations.
+    CodesOn,
+    CodesOnPause,
 };
 
 // What a step does on each tick.
@@ -108,6 +111,7 @@ enum class WalkId : uint8_t {
     CancelSearch,
     Connect,
     Terminal,
+    ResultCodesOn,
 };
 
 struct Walk {
@@ -140,7 +144,8 @@ extern const Walk kWatchLink;     // the slave side, while the master is checked
 extern const Walk kSearch;        // master, auto-connect off, then the inquiry
 extern const Walk kCancelSearch;
 extern const Walk kConnect;
-extern const Walk kTerminal; // raw lines, shown as they come
+extern const Walk kTerminal;      // raw lines, shown as they come
+extern const Walk kResultCodesOn; // "ATQ0" and a pause: a quiet modem can then confirm
 } // namespace walks
 
 // The step of `walk` with the number, or nullptr.

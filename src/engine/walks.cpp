@@ -275,6 +275,23 @@ const std::array kCancelSteps{
 constexpr auto kConnectSteps = entryLoop({32, kWalkPass, 0, kWalkPause, StepId::Idle,
                                           kResetTicks | kEndsMode | kReport, kWalkOkWait, 0});
 
+constexpr int32_t kCodesOnPause = 10;
+
+const std::array kCodesOnSteps{
+    Step{.id = StepId::CodesOn,
+         .number = 50,
+         .action = Action::Send,
+         .command = at::kResultCodesOn,
+         .next = StepId::CodesOnPause,
+         .flags = kResetTicks},
+    Step{.id = StepId::CodesOnPause,
+         .number = 51,
+         .action = Action::Pause,
+         .limit = kCodesOnPause,
+         .next = StepId::Idle,
+         .flags = kReport},
+};
+
 } // namespace
 
 namespace walks {
@@ -294,6 +311,7 @@ const Walk kCancelSearch{
 const Walk kConnect{WalkId::Connect, "connect", kConnectSteps, entries::kConnect,
                     modes::kSearchEnd};
 const Walk kTerminal{WalkId::Terminal, "terminal", {}, {}, modes::kTerminal};
+const Walk kResultCodesOn{WalkId::ResultCodesOn, "result codes on", kCodesOnSteps};
 } // namespace walks
 
 const Step* findStep(const Walk& walk, uint8_t number) {
@@ -337,6 +355,8 @@ std::string_view stepName(StepId id) {
     case StepId::CheckAsk: return "CheckAsk";
     case StepId::CheckWait: return "CheckWait";
     case StepId::WatchLink: return "WatchLink";
+    case StepId::CodesOn: return "CodesOn";
+    case StepId::CodesOnPause: return "CodesOnPause";
     }
     return "?";
 }

@@ -8,6 +8,7 @@
 #include "app/dialogs.h"
 #include "app/edit_text.h"
 #include "engine/codes.h"
+#include "engine/pairing.h"
 #include "pages/common/field_check.h"
 #include "pages/common/lost_line.h"
 #include "protocol/messages.h"
@@ -121,22 +122,9 @@ void CDeviceParingDlg::startPairing() {
         dialogs::showMessage(refused, this);
         return;
     }
-    ModemSettings& master = master_.wanted;
-    ModemSettings& slave = slave_.wanted;
-    master.name = masterName;
-    slave.name = slaveName;
-    if (master_.read.pinCode != slave_.read.pinCode) {
-        slave.pinCode = master_.read.pinCode;
-    }
-    slave.bondAddress = master_.read.address;
-    slave.bondAddressPlain = withoutDashes(master_.read.address);
-    slave.atH = byteOf(Discoverable::Yes);
-    slave.atR = byteOf(Role::Slave);
-    master.bondAddress = slave_.read.address;
-    master.bondAddressPlain = withoutDashes(slave_.read.address);
-    master.atH = byteOf(Discoverable::Yes);
-    master.atO = byteOf(AutoConnect::On);
-    master.atR = byteOf(Role::Master);
+    master_.wanted.name = masterName;
+    slave_.wanted.name = slaveName;
+    applyPairingTargets(master_.wanted, slave_.wanted, master_.read, slave_.read);
 
     for (PairingSide* side : {&master_, &slave_}) {
         side->group->openButton()->setLook(kPortOpenUnavailable);

@@ -1,0 +1,51 @@
+#pragma once
+// A modem session on a serial line in real time: a poll loop that hands the session the bytes
+// as they come and a tick every 10 ms, as the window's timer does; in reply-driven pacing every
+// step whose reply is in goes on at once instead of at the next tick.
+
+#include "cli/serial_line.h"
+#include "engine/modem_session.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where --trace lines go: every line sent and received, with milliseconds since the start.
+using TraceSink =
+    std::function<void(const std::string& port, StepState::Direction, std::string_view)>;
+
+class LiveSession {
+public:
+    LiveSession(Pacing pacing, bool followLineSettings, const TraceSink& trace,
+                const std::atomic<bool>* interrupted,
+                ListingVariant variant = ListingVariant::Standard);
+
+    // Opens the port; an error text naming it and saying what to do, or empty.
+    std::string open(const std::string& port, const LineSettings& settings);
+
+    // Runs the job started on session() until it ends; false when the line went away, Ctrl-C
+    // came or limitMs passed first (the job is then stopped).
+    bool run(int limitMs);
+    // Reads what comes until quietMs of silence; false when the line went away.
+    bool listen(int quietMs);
+
+    ModemSession& session() { return session_; }
+    ModemLink& link() { return session_.link(); }
+    SerialLine& line() { return line_; }
+    bool interrupted() const { return interrupted_ != nullptr && interrupted_->load(); }
+    bool lineGone() const { return gone_; }
+    // Lines that came while no walk ran (answers to raw lines), line ends included.
+    std::vector<std::string> takeLoose();
+
+private:
+    // One wait for input of at most waitMs: the bytes that came, -1 when the line went away.
+    long pump(int waitMs);
+
+    SerialLine line_;
+    ModemSession session_;
+    const std::atomic<bool>* interrupted_;
+    bool gone_ = false;
+    std::vector<std::string> loose_;
+};
