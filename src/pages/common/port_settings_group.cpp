@@ -1,11 +1,11 @@
 #include "pages/common/port_settings_group.h"
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/common/open_failure.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
