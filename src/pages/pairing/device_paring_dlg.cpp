@@ -3,6 +3,7 @@
 #include "engine/codes.h"
 #include "pages/common/at_trace.h"
 #include "pages/common/port_list.h"
+#include "protocol/baud.h"
 #include "protocol/messages.h"
 #include "res/colours.h"
 #include "res/control_look.h"
@@ -48,7 +49,7 @@ QLineEdit* edit(QWidget* page, int id, const QString& accessibleName) {
 }
 
 void startValues(ModemSettings& wanted) {
-    wanted.baudIndex = 7; // 115200
+    wanted.baudIndex = kDefaultBaudIndex;
     wanted.atC = kFlowShownOn;
     wanted.atM = byteOf(Parity::None);
     wanted.atK = byteOf(StopBits::One);
