@@ -230,7 +230,7 @@ void PortSettingsGroup::openPort() {
         port_.setOwner(&listener_);
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);
-        copySettings(read_, wanted_);
+        read_ = wanted_;
         hooks_.opened();
     } else {
         reportOpenFailure(toUtf8(wanted_.portName), error);
