@@ -1,8 +1,8 @@
 #include "app/about_dlg.h"
 
 #include "app/app_icon.h"
-#include "app/dialog_font.h"
-#include "app/dialog_templates.h"
+#include "ui/dialog_font.h"
+#include "ui/dialog_templates.h"
 
 #include <QLabel>
 #include <QPushButton>

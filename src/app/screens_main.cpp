@@ -7,8 +7,6 @@
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
-#include "app/dialogs.h"
-#include "app/message_dlg.h"
 #include "app/screens_shots.h"
 #include "app/screens_states.h"
 #include "app/tab_control.h"
@@ -19,6 +17,8 @@
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "res/faces.h"
+#include "ui/dialogs.h"
+#include "ui/message_dlg.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "app/screens_states.h"
 
-#include "app/bitmap_button.h"
 #include "app/screens_shots.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/connection/device_connect_dlg.h"
@@ -9,6 +8,7 @@
 #include "protocol/modem_probe.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
+#include "ui/bitmap_button.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "app/tab_control.h"
 
-#include "app/dialog_templates.h"
+#include "ui/dialog_templates.h"
 
 #include <QTabBar>
 #include <QWheelEvent>

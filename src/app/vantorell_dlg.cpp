@@ -2,10 +2,6 @@
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
-#include "app/dialog_font.h"
-#include "app/dialog_keys.h"
-#include "app/dialog_templates.h"
-#include "app/dialogs.h"
 #include "app/manuals.h"
 #include "app/tab_control.h"
 #include "pages/common/port_list.h"
@@ -16,6 +12,10 @@
 #include "platform/device_watch.h"
 #include "platform/shell.h"
 #include "protocol/messages.h"
+#include "ui/dialog_font.h"
+#include "ui/dialog_keys.h"
+#include "ui/dialog_templates.h"
+#include "ui/dialogs.h"
 
 #include <QAction>
 #include <QApplication>

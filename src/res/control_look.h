@@ -2,7 +2,7 @@
 // Radio buttons and check boxes sit on a picture's panel without a box of their own: they are
 // transparent, and their background colour is the panel's, for anything that still fills it.
 
-#include "app/control_layout.h"
+#include "ui/control_layout.h"
 
 #include <QRgb>
 

@@ -3,7 +3,7 @@
 // object name, place over the background picture, look. Pages create and place their controls
 // from these rows; the background pictures draw their captions beside the same places.
 
-#include "app/control_layout.h"
+#include "ui/control_layout.h"
 
 namespace res {
 

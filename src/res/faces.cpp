@@ -1,8 +1,8 @@
 #include "res/faces.h"
 
-#include "app/bitmap_button.h"
-#include "app/dialog_font.h"
 #include "res/pictures.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialog_font.h"
 
 #include <QLinearGradient>
 #include <QPainter>

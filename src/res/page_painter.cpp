@@ -1,10 +1,10 @@
 // Draws the page backgrounds and frames from their descriptions (page_art.cpp).
 
-#include "app/dialog_font.h"
 #include "res/colours.h"
 #include "res/icon_art.h"
 #include "res/page_art.h"
 #include "res/pictures.h"
+#include "ui/dialog_font.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,8 +1,6 @@
 // The drawn pictures: sizes, the looks of each button, captions placed beside the controls they
 // label, the page font.
 
-#include "app/bitmap_button.h"
-#include "app/dialog_font.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/advanced_dlg.h"
@@ -10,6 +8,8 @@
 #include "res/faces.h"
 #include "res/page_art.h"
 #include "res/pictures.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialog_font.h"
 
 #include <QComboBox>
 #include <QFontInfo>

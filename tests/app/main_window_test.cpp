@@ -1,9 +1,9 @@
 #include "tests/app/shell_fixture.h"
 
 #include "app/about_dlg.h"
-#include "app/bitmap_button.h"
 #include "pages/common/port_settings_group.h"
 #include "platform/device_watch.h"
+#include "ui/bitmap_button.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,8 +1,6 @@
 // The File and Help menu commands of the main window: settings files handed to the settings
 // page (on a simulated modem, in virtual ticks) and the manuals opened from the program's folder.
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "app/tab_control.h"
 #include "app/vantorell_dlg.h"
 #include "pages/common/port_settings_group.h"
@@ -16,6 +14,8 @@
 #include "tests/support/runtime_dir.h"
 #include "tests/support/sim_probe.h"
 #include "tests/support/temp_dir.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,14 +2,14 @@
 // page's sequence timer once and then lets 10 ms pass on the port. Commands are checked with
 // the tick at which they were sent (tick n = clock time n x 10 ms).
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "protocol/messages.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
 #include "support/sim_probe.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QListWidget>

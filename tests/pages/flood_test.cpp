@@ -1,11 +1,11 @@
 // Megabytes of noise through the settings page's receive path, in every state that reads the
 // line: the page keeps working, and neither memory nor time grows with the flood.
 
-#include "app/bitmap_button.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/settings/device_set_dlg.h"
 #include "support/fake_port.h"
 #include "support/port_ref.h"
+#include "ui/bitmap_button.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

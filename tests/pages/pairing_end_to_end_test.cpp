@@ -3,14 +3,14 @@
 // controls are found by their ids and clicked. It takes about as long as a user waits, some
 // 12 s: the read-backs and the programming walks are paced by the 10 ms sequence timers.
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "app/tab_control.h"
 #include "app/vantorell_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "protocol/messages.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/runtime_dir.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

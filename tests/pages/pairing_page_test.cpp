@@ -2,14 +2,14 @@
 // tick runs both sides' timers once, moves the shared clock on by 10 ms and delivers what each
 // modem sent by then.
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "protocol/messages.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
 #include "support/fake_port.h"
 #include "support/sim_probe.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>

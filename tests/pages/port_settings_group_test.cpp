@@ -1,11 +1,11 @@
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "res/control_tables.h"
 #include "support/fake_port.h"
 #include "tests/support/runtime_dir.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

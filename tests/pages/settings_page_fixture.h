@@ -2,12 +2,12 @@
 // The Local Device Settings page with real widgets, wired to a simulated modem through the
 // port double, in virtual time: each step() is one sequence-timer tick (10 ms).
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/settings/device_set_dlg.h"
 #include "sim/sim_port.h"
 #include "support/sim_probe.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <functional>

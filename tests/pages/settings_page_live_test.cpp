@@ -1,12 +1,12 @@
 // The settings page end to end in real time: the real serial port and probe against
 // vantorell-sim on a pseudo-terminal, registered as a COM name in a private ports folder.
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/settings/device_set_dlg.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/runtime_dir.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "pages/common/port_settings_group.h"
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/common/open_failure.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -230,7 +230,7 @@ void PortSettingsGroup::openPort() {
         port_.setOwner(&listener_);
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);
-        copySettings(read_, wanted_);
+        read_ = wanted_;
         hooks_.opened();
     } else {
         reportOpenFailure(toUtf8(wanted_.portName), error);

@@ -7,11 +7,11 @@
 // The group writes only the wanted instance; the read instance receives a copy of it at open.
 // The port and the probe show nothing: the group turns their failures into the fixed texts.
 
-#include "app/control_layout.h"
 #include "protocol/messages.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_probe.h"
 #include "protocol/modem_settings.h"
+#include "ui/control_layout.h"
 
 #include <QObject>
 #include <functional>

@@ -8,12 +8,12 @@
 
 #include "pages/connection/device_connect_dlg.h"
 
-#include "app/dialogs.h"
 #include "engine/codes.h"
 #include "pages/common/lost_line.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
+#include "ui/dialogs.h"
 
 #include <QListWidget>
 

@@ -1,11 +1,5 @@
 #include "pages/connection/device_connect_dlg.h"
 
-#include "app/bitmap_button.h"
-#include "app/control_layout.h"
-#include "app/dialog_font.h"
-#include "app/dialog_keys.h"
-#include "app/dialog_templates.h"
-#include "app/wait_cursor.h"
 #include "engine/codes.h"
 #include "pages/common/at_trace.h"
 #include "pages/common/port_list.h"
@@ -16,6 +10,12 @@
 #include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
+#include "ui/bitmap_button.h"
+#include "ui/control_layout.h"
+#include "ui/dialog_font.h"
+#include "ui/dialog_keys.h"
+#include "ui/dialog_templates.h"
+#include "ui/wait_cursor.h"
 
 #include <QComboBox>
 #include <QListWidget>

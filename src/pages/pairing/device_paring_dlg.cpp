@@ -1,22 +1,23 @@
 #include "pages/pairing/device_paring_dlg.h"
 
-#include "app/bitmap_button.h"
-#include "app/control_layout.h"
-#include "app/dialog_font.h"
-#include "app/dialog_keys.h"
-#include "app/dialog_templates.h"
-#include "app/dialogs.h"
-#include "app/edit_text.h"
-#include "app/wait_cursor.h"
 #include "engine/codes.h"
 #include "pages/common/at_trace.h"
 #include "pages/common/port_list.h"
+#include "protocol/baud.h"
 #include "protocol/messages.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
+#include "ui/bitmap_button.h"
+#include "ui/control_layout.h"
+#include "ui/dialog_font.h"
+#include "ui/dialog_keys.h"
+#include "ui/dialog_templates.h"
+#include "ui/dialogs.h"
+#include "ui/edit_text.h"
+#include "ui/wait_cursor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ QLineEdit* edit(QWidget* page, int id, const QString& accessibleName) {
 }
 
 void startValues(ModemSettings& wanted) {
-    wanted.baudIndex = 7; // 115200
+    wanted.baudIndex = kDefaultBaudIndex;
     wanted.atC = kFlowShownOn;
     wanted.atM = byteOf(Parity::None);
     wanted.atK = byteOf(StopBits::One);

@@ -7,9 +7,9 @@
 
 #include "pages/pairing/device_paring_dlg.h"
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "protocol/messages.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 namespace {
 bool succeeded(CheckResult result) {

@@ -4,14 +4,14 @@
 
 #include "pages/pairing/device_paring_dlg.h"
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
-#include "app/edit_text.h"
 #include "engine/codes.h"
 #include "engine/pairing.h"
 #include "pages/common/field_check.h"
 #include "pages/common/lost_line.h"
 #include "protocol/messages.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
+#include "ui/edit_text.h"
 
 #include <QComboBox>
 #include <QLineEdit>

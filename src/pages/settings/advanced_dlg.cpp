@@ -1,14 +1,14 @@
 #include "pages/settings/advanced_dlg.h"
 
-#include "app/bitmap_button.h"
-#include "app/control_layout.h"
-#include "app/dialog_font.h"
-#include "app/dialog_templates.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
+#include "ui/bitmap_button.h"
+#include "ui/control_layout.h"
+#include "ui/dialog_font.h"
+#include "ui/dialog_templates.h"
 
 #include <QCheckBox>
 

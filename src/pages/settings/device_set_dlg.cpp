@@ -1,13 +1,5 @@
 #include "pages/settings/device_set_dlg.h"
 
-#include "app/bitmap_button.h"
-#include "app/control_layout.h"
-#include "app/dialog_font.h"
-#include "app/dialog_keys.h"
-#include "app/dialog_templates.h"
-#include "app/edit_text.h"
-#include "app/message_dlg.h"
-#include "app/wait_cursor.h"
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
 #include "pages/common/at_trace.h"
@@ -19,6 +11,14 @@
 #include "res/control_tables.h"
 #include "res/picture_control.h"
 #include "res/pictures.h"
+#include "ui/bitmap_button.h"
+#include "ui/control_layout.h"
+#include "ui/dialog_font.h"
+#include "ui/dialog_keys.h"
+#include "ui/dialog_templates.h"
+#include "ui/edit_text.h"
+#include "ui/message_dlg.h"
+#include "ui/wait_cursor.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

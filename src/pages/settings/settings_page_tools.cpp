@@ -1,13 +1,13 @@
 // The page's settings file commands and its Advanced Settings dialog. Neither talks to the
 // modem: they change the wanted settings, which the next Save Setting writes.
 
-#include "app/dialogs.h"
 #include "pages/common/field_check.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "pages/settings/settings_file.h"
 #include "platform/profile.h"
 #include "protocol/messages.h"
+#include "ui/dialogs.h"
 
 // Only the wanted settings are written: names typed but not yet saved to the modem stay out of
 // the file.

@@ -4,13 +4,13 @@
 
 #include "pages/settings/device_set_dlg.h"
 
-#include "app/bitmap_button.h"
-#include "app/dialogs.h"
 #include "pages/common/field_check.h"
 #include "pages/common/lost_line.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
+#include "ui/bitmap_button.h"
+#include "ui/dialogs.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "app/message_dlg.h"
+#include "ui/message_dlg.h"
 
-#include "app/dialog_font.h"
+#include "ui/dialog_font.h"
 
 #include <gtest/gtest.h>
 

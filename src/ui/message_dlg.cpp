@@ -1,7 +1,7 @@
-#include "app/message_dlg.h"
+#include "ui/message_dlg.h"
 
-#include "app/dialog_font.h"
-#include "app/dialog_templates.h"
+#include "ui/dialog_font.h"
+#include "ui/dialog_templates.h"
 
 #include <QGuiApplication>
 #include <QLabel>

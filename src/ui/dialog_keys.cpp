@@ -1,4 +1,4 @@
-#include "app/dialog_keys.h"
+#include "ui/dialog_keys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

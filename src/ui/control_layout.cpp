@@ -1,4 +1,4 @@
-#include "app/control_layout.h"
+#include "ui/control_layout.h"
 
 #include <QComboBox>
 #include <QWidget>
