@@ -72,12 +72,18 @@ for ((i = 0; i < runs; i++)); do
 done
 writes "$cli"
 
-# Wire time of one write: every line sent (plus CR) and received (plus CR LF).
-bytes=$("$cli" write COM1 --profile "$work/a.vtl" --trace 2>&1 >/dev/null |
-    awk '$4 == ">" || $4 == "<" {
+# Wire time of one write: every line sent (plus CR) and received (plus CR LF). Exchanges: runs
+# of lines sent together before anything comes back; each waits at least for the simulated
+# modem's reply latency (5 ms), which no pacing can hide.
+"$cli" write COM1 --profile "$work/b.vtl" >/dev/null
+"$cli" write COM1 --profile "$work/a.vtl" --trace 2>"$work/trace" >/dev/null
+bytes=$(awk '$4 == ">" || $4 == "<" {
              t = substr($0, index($0, " " $4 " ") + 3); n += length(t) + ($4 == ">" ? 1 : 2) }
-         END {print n}')
+         END {print n}' "$work/trace")
+exchanges=$(awk '$4 == ">" && last != ">" {n++} $4 == ">" || $4 == "<" {last = $4} END {print n}' \
+    "$work/trace")
 wire=$((bytes * 10 * 1000 / 115200))
+latency_floor=$((wire + exchanges * 5))
 
 find=$(ms "$cli" find COM9)
 
@@ -86,7 +92,8 @@ echo "runs: $runs (medians), build: $build"
 echo "process start+exit (--version):     ${v} ms"
 echo "write, 1 modem:                     ${o} ms   (target 250)"
 echo "write, 8 modems:                    ${e} ms   (target 500, $(awk "BEGIN {printf \"%.2f\", $e / $o}") x one)"
-echo "wire-time floor of one write:       ${wire} ms   (${bytes} bytes at 115200 bit/s; write = $(awk "BEGIN {printf \"%.1f\", $o / ($wire > 0 ? $wire : 1)}") x floor)"
+echo "wire-time floor of one write:       ${wire} ms   (${bytes} bytes at 115200 bit/s; write = $(awk "BEGIN {printf \"%.2f\", $o / ($wire > 0 ? $wire : 1)}") x floor)"
+echo "wire + modem latency floor:         ${latency_floor} ms   (${exchanges} exchanges of 5 ms; write = $(awk "BEGIN {printf \"%.2f\", $o / ($latency_floor > 0 ? $latency_floor : 1)}") x floor)"
 echo "find at 9600 bit/s, echo off:       ${find} ms   (target 20000)"
 
 [ -n "$exe" ] || exit 0

@@ -5,6 +5,8 @@
 #include "engine/codes.h"
 #include "protocol/text.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class T>
@@ -51,7 +53,11 @@ PortResult findJob(const std::string& port, const JobContext& ctx) {
     ProbePlan plan = probePlan(ctx.options, tries);
     plan.attentionFirst = true;
     session.probe(plan);
-    job.live().run(static_cast<int>(tries.size()) * 2 * (plan.limit + 2) * 10 + 1000);
+    int limitMs = 1000;
+    for (const LineSettings& t : tries) {
+        limitMs += 2 * (std::max(plan.limit, probeTryTicks(t.baudRate)) + 2) * 10;
+    }
+    job.live().run(limitMs);
     const auto found = session.found();
     if (!found) {
         job.fail(exitcode::kNoModem,

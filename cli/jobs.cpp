@@ -24,17 +24,8 @@ constexpr int kSaveLimitMs = 120'000;
 constexpr int kSearchLimitMs = 90'000;
 constexpr int kConnectLimitMs = 30'000;
 
-// A probe try waits for the wire time of the request and its answer at that speed, and this
-// much for the modem and the adapter on top.
-constexpr int kProbeAllowanceMs = 40;
-constexpr int kProbeBytes = 5 + 16;
-
 int32_t ticksFor(int ms) {
     return static_cast<int32_t>((ms + 9) / 10);
-}
-
-int32_t probeTicks(uint32_t rate) {
-    return ticksFor(static_cast<int>(kProbeBytes * 10 * 1000 / rate) + kProbeAllowanceMs);
 }
 
 Field fieldOf(Key key) {
@@ -92,11 +83,7 @@ ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries)
     ProbePlan plan;
     plan.tries = tries;
     if (o.baud) {
-        plan.limit = ticksFor(o.timeoutMs);
-        return plan;
-    }
-    for (const LineSettings& t : tries) {
-        plan.limit = std::max(plan.limit, probeTicks(t.baudRate));
+        plan.limit = ticksFor(o.timeoutMs); // one speed: the usual patience
     }
     return plan;
 }

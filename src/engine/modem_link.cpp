@@ -55,7 +55,8 @@ void ModemLink::start(const Walk& walk) {
     walk_ = &walk;
     awaiting_ = Awaiting::Nothing;
     replied_ = false;
-    codesOn_ = !isQuiet(read_);
+    // Before a read-back nothing is known of result codes: a fence then ends at the address.
+    codesOn_ = !walk.entries.empty() && !isQuiet(read_);
     steps_.resetWalk();
     reopen_ = Reopen::None;
     retries_ = 0; // each read-back has its own retry, as each Port Open always had
@@ -141,8 +142,11 @@ void ModemLink::await(Awaiting what) {
 }
 
 void ModemLink::fenceAfterData(const Step& s) {
-    if (replyDriven() &&
-        (s.rule == Rule::Listing || s.rule == Rule::FirstReply || s.rule == Rule::Inquiry)) {
+    // The address is the whole answer unless an "OK" follows it; a listing and a search's
+    // output may have lines after the one their rule ends at.
+    const bool tail = s.rule == Rule::Listing || s.rule == Rule::Inquiry ||
+                      (s.rule == Rule::FirstReply && codesOn_);
+    if (replyDriven() && tail) {
         sent({}, true);
     }
 }
@@ -389,6 +393,7 @@ void ModemLink::take(Take what) {
     case Take::Nothing: break;
     case Take::Listing:
         steps_.parseSettingsListing(read_, config_.variant);
+        codesOn_ = !isQuiet(read_);
         copySettings(wanted_, read_);
         break;
     case Take::Address:
@@ -399,6 +404,7 @@ void ModemLink::take(Take what) {
         ModemSettings listed = read_;
         steps_.parseSettingsListing(listed, config_.variant);
         notTaken_ = settingsNotTaken(wanted_, listed);
+        codesOn_ = !isQuiet(listed);
         copySettings(read_, listed);
         break;
     }

@@ -4,6 +4,8 @@
 #include "protocol/at_commands.h"
 #include "protocol/baud.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string_view lastLine(std::string_view text) {
@@ -14,7 +16,16 @@ std::string_view lastLine(std::string_view text) {
     return start == std::string_view::npos ? text : text.substr(start + 1);
 }
 
+// What a try waits for beyond the wire time: the modem's answer and an adapter's latency.
+constexpr int kProbeAllowanceMs = 40;
+constexpr int kProbeBytes = 5 + 16; // "ATB?" and its answer
+
 } // namespace
+
+int32_t probeTryTicks(uint32_t rate) {
+    const int wireMs = static_cast<int>(kProbeBytes * 10 * 1000 / std::max<uint32_t>(rate, 1));
+    return (wireMs + kProbeAllowanceMs + 9) / 10;
+}
 
 LineSettings lineFollowing(const LineSettings& now, Reopen reason, const ModemSettings& wanted) {
     LineSettings next = now;
@@ -130,7 +141,7 @@ void ModemSession::tick() {
             heard_.clear();
             silence_ = 0;
             link_.steps().sendCommand(at::kAttention);
-        } else if (++silence_ > plan_.limit) {
+        } else if (++silence_ > tryLimit_) {
             probeNext();
         }
         return;
@@ -297,6 +308,7 @@ void ModemSession::probe(ProbePlan plan) {
 void ModemSession::probeTry() {
     while (try_ < plan_.tries.size()) {
         if (line_.reconfigure(plan_.tries[try_]).empty()) {
+            tryLimit_ = std::max(plan_.limit, probeTryTicks(plan_.tries[try_].baudRate));
             line_.drainOutput();
             line_.purgeInput();
             heard_.clear();

@@ -20,7 +20,8 @@
 // Line settings to try in turn, and how long each is given.
 struct ProbePlan {
     std::vector<LineSettings> tries;
-    int32_t limit = 15; // ticks of silence per try
+    // Ticks of silence a try is given at the least; each gets what its speed needs if longer.
+    int32_t limit = 0;
     // "AT" first, which tells echo and result codes apart; else the address request alone.
     bool attentionFirst = false;
 };
@@ -122,6 +123,7 @@ private:
     bool askedAddress_ = false;
     bool attentionDue_ = false;
     int32_t silence_ = 0;
+    int32_t tryLimit_ = 0;
     std::string heard_;
     std::optional<ProbeFound> found_;
     // Search.
@@ -129,6 +131,10 @@ private:
     bool lost_ = false;
     std::function<void(std::string_view)> loose_;
 };
+
+// Ticks of silence a probe try needs at `rate`: the wire time of the request and the start of
+// its answer, and time for the modem and the adapter on top.
+int32_t probeTryTicks(uint32_t rate);
 
 // The line settings the modem's record asks for after `reason` changed, starting from `now`.
 LineSettings lineFollowing(const LineSettings& now, Reopen reason, const ModemSettings& wanted);
