@@ -5,7 +5,7 @@
 #include "sim/sim_port.h"
 
 #include "protocol/baud.h"
-#include "protocol/step_state.h"
+#include "engine/step_state.h"
 #include "protocol/text.h"
 
 #include "sim_bench.h"
