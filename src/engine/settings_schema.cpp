@@ -8,9 +8,9 @@
 
 namespace {
 
-const wchar_t* const kInformation = L"INFORMATION";
-const wchar_t* const kPort = L"PORT";
-const wchar_t* const kModem = L"MODEM SETTING";
+constexpr const wchar_t* kInformation = L"INFORMATION";
+constexpr const wchar_t* kPort = L"PORT";
+constexpr const wchar_t* kModem = L"MODEM SETTING";
 
 using S = ModemSettings;
 
