@@ -28,26 +28,6 @@ int32_t ticksFor(int ms) {
     return static_cast<int32_t>((ms + 9) / 10);
 }
 
-Field fieldOf(Key key) {
-    switch (key) {
-    case Key::Echo: return Field::Echo;
-    case Key::Bond: return Field::Bond;
-    case Key::Sleep: return Field::Sleep;
-    case Key::Name: return Field::Name;
-    case Key::Pin: return Field::PinCode;
-    case Key::Escape: return Field::Escape;
-    case Key::FlowControl: return Field::Flow;
-    case Key::Discoverable: return Field::Discoverable;
-    case Key::Role: return Field::Role;
-    case Key::AutoConnect: return Field::AutoConnect;
-    case Key::ResultCodes: return Field::ResultCodes;
-    case Key::Baud: return Field::Baud;
-    case Key::StopBits: return Field::StopBits;
-    case Key::Parity: return Field::Parity;
-    }
-    return Field::Nothing;
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& n : names) {

@@ -1,79 +1,42 @@
 #include "engine/entries.h"
 
 #include "engine/codes.h"
-#include "protocol/at_commands.h"
+#include "engine/refused_text.h"
 #include "protocol/messages.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
 
-bool hasControlCharacter(const std::wstring& text) {
-    return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
-}
-
-using Format = std::wstring (*)(uint8_t);
-using TextFormat = std::wstring (*)(const std::wstring&);
-
-struct ByteField {
-    uint8_t ModemSettings::*member;
-    Format format;
-};
-
-std::optional<ByteField> byteField(Field field) {
-    switch (field) {
-    case Field::Echo: return ByteField{&ModemSettings::atE, at::echo};
-    case Field::Sleep: return ByteField{&ModemSettings::atG, at::sleepMode};
-    case Field::Escape: return ByteField{&ModemSettings::atX, at::escapeMode};
-    case Field::Flow: return ByteField{&ModemSettings::atC, at::flowControl};
-    case Field::Discoverable: return ByteField{&ModemSettings::atH, at::discoverable};
-    case Field::Role: return ByteField{&ModemSettings::atR, at::role};
-    case Field::AutoConnect: return ByteField{&ModemSettings::atO, at::autoConnect};
-    case Field::ResultCodes: return ByteField{&ModemSettings::atQ, at::resultCodes};
-    case Field::Baud: return ByteField{&ModemSettings::atL, at::baudCode};
-    case Field::StopBits: return ByteField{&ModemSettings::atK, at::stopBits};
-    case Field::Parity: return ByteField{&ModemSettings::atM, at::parity};
-    default: return std::nullopt;
-    }
-}
-
-std::optional<std::wstring> textCommand(bool differs, const std::wstring& value, TextFormat format,
-                                        bool always, bool refuseControlText) {
+std::optional<std::wstring> textCommand(const SettingRow& row, const ModemSettings& wanted,
+                                        const ModemSettings& read, bool always,
+                                        bool refuseControlText) {
+    const std::wstring& value = wanted.*(row.sentText != nullptr ? row.sentText : row.text);
+    const bool differs = wanted.*row.text != read.*row.text;
     if (!(differs || always) || (refuseControlText && hasControlCharacter(value))) {
         return std::nullopt;
     }
-    return format(value);
+    return row.textCommand(value);
 }
 
 } // namespace
 
 std::optional<std::wstring> entryCommand(const Entry& entry, ModemSettings& wanted,
                                          const ModemSettings& read, bool refuseControlText) {
-    const ModemSettings& w = wanted;
-    switch (entry.field) {
-    case Field::Nothing: return std::nullopt;
-    case Field::Bond:
-        return textCommand(w.bondAddress != read.bondAddress, w.bondAddressPlain, at::bondAddress,
-                           entry.always, refuseControlText);
-    case Field::Name:
-        return textCommand(w.name != read.name, w.name, at::name, entry.always, refuseControlText);
-    case Field::PinCode:
-        return textCommand(w.pinCode != read.pinCode, w.pinCode, at::pinCode, entry.always,
-                           refuseControlText);
-    default: break;
-    }
-    const auto field = byteField(entry.field);
-    if (!field) {
+    const SettingRow* row = rowOf(entry.field);
+    if (row == nullptr) {
         return std::nullopt;
+    }
+    if (row->textCommand != nullptr) {
+        return textCommand(*row, wanted, read, entry.always, refuseControlText);
     }
     if (entry.value && entry.storesValue) {
-        wanted.*field->member = *entry.value;
+        wanted.*row->byte = *entry.value;
     }
-    if (!entry.always && w.*field->member == read.*field->member) {
+    if (!entry.always && wanted.*row->byte == read.*row->byte) {
         return std::nullopt;
     }
-    return field->format(entry.value.value_or(w.*field->member));
+    return row->byteCommand(entry.value.value_or(wanted.*row->byte));
 }
 
 namespace entries {

@@ -4,30 +4,12 @@
 // programming, the search and the connect walks list the same kinds of entry in their own
 // orders; what differs between them is in these lists, not in code.
 
-#include "protocol/modem_settings.h"
+#include "engine/settings_schema.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-
-enum class Field : uint8_t {
-    Echo,
-    Bond,
-    Sleep,
-    Name,
-    PinCode,
-    Escape,
-    Flow,
-    Discoverable,
-    Role,
-    AutoConnect,
-    ResultCodes,
-    Baud,
-    StopBits,
-    Parity,
-    Nothing, // keeps a place in the order: costs a pass, sends nothing
-};
 
 // Line settings the modem takes at once: the port must be reopened to go on talking to it.
 enum class Reopen : uint8_t { None, Baud, StopBits, Parity };

@@ -1,7 +1,7 @@
 #pragma once
 // A StepState on a port double, fed received text the way the port's reader would.
 
-#include "protocol/step_state.h"
+#include "engine/step_state.h"
 #include "support/fake_port.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "sim/sim_port.h"
 
-#include "protocol/step_state.h"
+#include "engine/step_state.h"
 
 #include <gtest/gtest.h>
 

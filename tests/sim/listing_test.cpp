@@ -4,8 +4,8 @@
 #include "sim/replies.h"
 #include "sim/sim_port.h"
 
+#include "engine/step_state.h"
 #include "protocol/baud.h"
-#include "protocol/step_state.h"
 #include "protocol/text.h"
 
 #include "sim_bench.h"

@@ -1,24 +1,15 @@
 #include "pages/common/field_check.h"
 
+#include "engine/refused_text.h"
 #include "protocol/messages.h"
-
-#include <algorithm>
-
-namespace {
-
-bool isControl(wchar_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-} // namespace
 
 QString refusedField(const std::vector<TextField>& fields) {
     for (const TextField& field : fields) {
-        if (std::any_of(field.text->begin(), field.text->end(), isControl)) {
+        switch (refusalOf(*field.text, field.commaRefused)) {
+        case TextRefusal::ControlCharacter:
             return QString::fromLatin1(msg::kControlRefused).arg(field.label);
-        }
-        if (field.commaRefused && field.text->find(L',') != std::wstring::npos) {
-            return QString::fromLatin1(msg::kCommaRefused).arg(field.label);
+        case TextRefusal::Comma: return QString::fromLatin1(msg::kCommaRefused).arg(field.label);
+        case TextRefusal::None: break;
         }
     }
     return {};

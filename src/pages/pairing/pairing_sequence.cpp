@@ -6,6 +6,7 @@
 
 #include "engine/codes.h"
 #include "engine/pairing.h"
+#include "engine/settings_schema.h"
 #include "pages/common/field_check.h"
 #include "pages/common/lost_line.h"
 #include "protocol/messages.h"
@@ -116,8 +117,9 @@ void CDeviceParingDlg::startPairing() {
     }
     const std::wstring masterName = master_.nameEdit->text().toStdWString();
     const std::wstring slaveName = slave_.nameEdit->text().toStdWString();
-    const QString refused = refusedField({{tr("Master role Device Name"), &masterName, true},
-                                          {tr("Slave role Device Name"), &slaveName, true}});
+    const bool comma = rowOf(Key::Name).commaRefused;
+    const QString refused = refusedField({{tr("Master role Device Name"), &masterName, comma},
+                                          {tr("Slave role Device Name"), &slaveName, comma}});
     if (!refused.isEmpty()) {
         dialogs::showMessage(refused, this);
         return;

@@ -1,5 +1,6 @@
 #include "pages/settings/advanced_dlg.h"
 
+#include "engine/settings_schema.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/control_tables.h"
@@ -17,33 +18,24 @@ namespace {
 constexpr int kOkLook = 197;
 constexpr int kCancelLook = 198;
 
+// The captions are the dialog's own; what each box means to the modem comes from the schema.
 struct Switch {
     int id;
     const char* caption;
-    uint8_t ModemSettings::*field;
-    // Auto-connect and command responses are "on" at 0.
-    bool onAtZero;
+    Key key;
 };
 
 constexpr std::array<Switch, 5> kSwitches{{
-    {CAdvancedDlg::kAutoConnect, "Auto-Connect", &ModemSettings::atO, true},
-    {CAdvancedDlg::kEcho, "Echo Mode", &ModemSettings::atE, false},
-    {CAdvancedDlg::kCommandResponse, "Command Response", &ModemSettings::atQ, true},
-    {CAdvancedDlg::kEscape, "Escape Mode", &ModemSettings::atX, false},
-    {CAdvancedDlg::kSleep, "Sleep Mode", &ModemSettings::atG, false},
+    {CAdvancedDlg::kAutoConnect, "Auto-Connect", Key::AutoConnect},
+    {CAdvancedDlg::kEcho, "Echo Mode", Key::Echo},
+    {CAdvancedDlg::kCommandResponse, "Command Response", Key::ResultCodes},
+    {CAdvancedDlg::kEscape, "Escape Mode", Key::Escape},
+    {CAdvancedDlg::kSleep, "Sleep Mode", Key::Sleep},
 }};
 
 constexpr ControlTable kTable = res::kAdvancedControls;
 constexpr int kOk = 1;
 constexpr int kCancel = 2;
-
-bool checkedFor(const Switch& s, uint8_t value) {
-    return s.onAtZero ? value == 0 : value != 0;
-}
-
-uint8_t valueFor(const Switch& s, bool checked) {
-    return static_cast<uint8_t>(s.onAtZero ? !checked : checked);
-}
 
 } // namespace
 
@@ -91,7 +83,7 @@ void CAdvancedDlg::createControls() {
 // A slave cannot connect on its own: its Auto-Connect box shows the value but is not offered.
 void CAdvancedDlg::loadChecks() {
     for (size_t i = 0; i < kSwitches.size(); ++i) {
-        checks_[i] = checkedFor(kSwitches[i], wanted_.*kSwitches[i].field) ? 1 : 0;
+        checks_[i] = switchIsOn(rowOf(kSwitches[i].key), wanted_) ? 1 : 0;
         boxes_[i]->setChecked(checks_[i] != 0);
     }
     boxes_[0]->setEnabled(wanted_.atR == 0);
@@ -106,7 +98,7 @@ void CAdvancedDlg::pullChecks() {
 void CAdvancedDlg::accept() {
     pullChecks();
     for (size_t i = 0; i < kSwitches.size(); ++i) {
-        wanted_.*kSwitches[i].field = valueFor(kSwitches[i], checks_[i] != 0);
+        setSwitch(rowOf(kSwitches[i].key), wanted_, checks_[i] != 0);
     }
     QDialog::accept();
 }

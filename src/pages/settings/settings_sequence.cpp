@@ -4,6 +4,7 @@
 
 #include "pages/settings/device_set_dlg.h"
 
+#include "engine/settings_schema.h"
 #include "pages/common/field_check.h"
 #include "pages/common/lost_line.h"
 #include "pages/common/port_settings_group.h"
@@ -98,9 +99,9 @@ void CDeviceSetDlg::listingArrived(WalkId walk) {
 // Save ---------------------------------------------------------------------------------------
 
 std::vector<TextField> CDeviceSetDlg::textFields(const ModemSettings& settings) {
-    return {{tr("Device Name"), &settings.name, true},
-            {tr("Pin Code"), &settings.pinCode, true},
-            {tr("Bonded Address"), &settings.bondAddress, false}};
+    return {{tr("Device Name"), &settings.name, rowOf(Key::Name).commaRefused},
+            {tr("Pin Code"), &settings.pinCode, rowOf(Key::Pin).commaRefused},
+            {tr("Bonded Address"), &settings.bondAddress, rowOf(Key::Bond).commaRefused}};
 }
 
 // What is typed is refused before it reaches the wanted settings: nothing is sent.

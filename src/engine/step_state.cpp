@@ -1,7 +1,6 @@
-#include "protocol/step_state.h"
+#include "engine/step_state.h"
 
 #include "protocol/at_commands.h"
-#include "protocol/baud.h"
 #include "protocol/text.h"
 
 #include <algorithm>
@@ -18,12 +17,6 @@ constexpr std::string_view kListingEnd = "ATX=";
 constexpr uint32_t kListingEndNearest = 24;
 constexpr uint32_t kListingEndFarthest = 33;
 constexpr uint8_t kListingMinLines = 15;
-
-constexpr uint32_t kNameSearch = 32;
-constexpr uint32_t kNameKept = 31;
-constexpr uint32_t kPinSearch = 30;
-constexpr uint32_t kAddressReplyMax = 20;
-constexpr uint32_t kBondAddressLength = 14;
 
 } // namespace
 
@@ -142,89 +135,16 @@ std::string_view StepState::bufferText() const {
     return {reinterpret_cast<const char*>(line.data()), lineIndex};
 }
 
-std::wstring StepState::textAt(uint32_t start, uint32_t count) const {
-    // Texts end at the first zero byte, as the buffer is zero-filled past the received text.
-    uint8_t bytes[kLineSize];
-    uint32_t n = 0;
-    while (n < count && at(start + n) != 0) {
-        bytes[n] = at(start + n);
-        ++n;
-    }
-    return fromBytes(bytes, n);
+std::string_view StepState::wholeBuffer() const {
+    return {reinterpret_cast<const char*>(line.data()), kLineSize};
 }
-
-namespace {
-
-// Items whose value is one character minus '0'. E and O count only in the form "ATE=" / "ATO=".
-uint8_t* digitField(ModemSettings& record, uint8_t letter, bool withEquals) {
-    switch (letter) {
-    case 'C': return &record.atC;
-    case 'G': return &record.atG;
-    case 'H': return &record.atH;
-    case 'K': return &record.atK;
-    case 'M': return &record.atM;
-    case 'Q': return &record.atQ;
-    case 'R': return &record.atR;
-    case 'S': return &record.atS;
-    case 'X': return &record.atX;
-    case 'E': return withEquals ? &record.atE : nullptr;
-    case 'O': return withEquals ? &record.atO : nullptr;
-    default: return nullptr;
-    }
-}
-
-} // namespace
 
 void StepState::parseSettingsListing(ModemSettings& record, ListingVariant variant) const {
-    const bool masterSide = variant == ListingVariant::MasterSide;
-    uint32_t p = 0;
-    while (p < lineIndex) {
-        if (at(p) != 'A' || at(p + 1) != 'T') {
-            ++p;
-            continue;
-        }
-        const uint8_t letter = at(p + 2);
-        const uint8_t value = at(p + 4);
-        if (uint8_t* field = digitField(record, letter, at(p + 3) == '=')) {
-            *field = static_cast<uint8_t>(value - '0');
-            p += 5;
-        } else if (letter == 'L') {
-            record.atL = value;
-            if (auto index = baudIndexOfCode(value)) {
-                record.baudIndex = *index;
-            }
-            p += 5;
-        } else if (letter == 'D') {
-            record.bondAddress = textAt(p + 4, kBondAddressLength);
-            record.bondAddressPlain = withoutDashes(record.bondAddress);
-            p += 19;
-        } else if (letter == 'N') {
-            p += parseTextItem(p, kNameSearch, kNameKept, record.name);
-        } else if (letter == 'P') {
-            p += masterSide ? parseTextItem(p, kNameSearch, kNameKept, record.pinCode)
-                            : parseTextItem(p, kPinSearch, kPinSearch, record.pinCode);
-        } else {
-            ++p;
-        }
-    }
-}
-
-uint32_t StepState::parseTextItem(uint32_t p, uint32_t search, uint32_t kept,
-                                  std::wstring& text) const {
-    uint32_t length = 0;
-    while (length < search && at(p + 4 + length) != ',') {
-        ++length;
-    }
-    text = textAt(p + 4, std::min(length, kept));
-    return 4 + length + 1;
+    parseListing(wholeBuffer(), variant, record, lineIndex);
 }
 
 void StepState::parseAddressReply(ModemSettings& record) const {
-    uint32_t length = 0;
-    while (length < kAddressReplyMax && at(length) != kCarriageReturn && at(length) != 0) {
-        ++length;
-    }
-    record.address = textAt(0, length);
+    record.address = parseAddress(wholeBuffer());
 }
 
 void StepState::sendCommand(const uint8_t* text, uint32_t length) {

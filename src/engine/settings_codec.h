@@ -1,0 +1,41 @@
+#pragma once
+// Settings files (".vtl"): INI files with the sections "INFORMATION", "PORT" and "MODEM SETTING",
+// texts written as they are and the byte fields in decimal. The keys, their order and their
+// defaults come from the settings schema. The port, atS and bondAddressPlain are not kept.
+//
+// Two readers for two uses: the window loads a whole file, a missing key giving its default; the
+// command line takes a file as a profile, in which only the keys present are wanted and every
+// value is checked before anything is sent.
+
+#include "engine/settings_schema.h"
+#include "platform/profile.h"
+
+#include <string>
+#include <variant>
+
+namespace vtl {
+
+// Texts keep at most this many characters when a file is loaded (the buffer files were once
+// read into held 50 wide characters, terminator included).
+inline constexpr size_t kTextKept = 49;
+
+// A value of a profile that may not be sent, and what would have been accepted.
+struct KeyError {
+    std::wstring section;
+    std::wstring key;
+    std::wstring value;
+    std::string wanted; // "a number 0 to 1", "12 hexadecimal digits" ...
+};
+
+// The keys the file holds, checked; the modem's own address is never read as a setting.
+std::variant<Target, KeyError> readStrict(const profile::Document& file);
+
+// Every key into `settings`; a missing key gives its default. Texts keep at most kTextKept
+// characters, numbers their low 8 bits. Other fields are not touched.
+void readLenient(const profile::Document& file, ModemSettings& settings);
+
+// Sets every key in the document, in the order of a new file. False when a value was refused
+// (a text holding a line break); the document may then hold some of the keys.
+bool write(profile::Document& file, const ModemSettings& settings);
+
+} // namespace vtl
