@@ -5,6 +5,7 @@
 #include "protocol/baud.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,22 +44,42 @@ ModemSession::ModemSession(SessionLine& line, SessionOptions options)
     link_.setObserver(this);
 }
 
+// A walk starts once whatever was sent before is answered: nothing of an earlier reply may
+// reach it.
 void ModemSession::run(const Walk& walk) {
+    pending_ = &walk;
+    phase_ = Phase::Flush;
+    startWhenSettled();
+}
+
+void ModemSession::startWhenSettled() {
+    if (phase_ != Phase::Flush || !link_.settled()) {
+        return;
+    }
+    const Walk* next = std::exchange(pending_, nullptr);
+    if (next == nullptr) {
+        phase_ = Phase::Idle;
+        return;
+    }
     phase_ = Phase::Walk;
-    link_.start(walk);
+    link_.start(*next);
 }
 
 void ModemSession::finishJob() {
-    phase_ = link_.settled() ? Phase::Idle : Phase::Flush;
+    pending_ = nullptr;
+    phase_ = Phase::Flush;
+    startWhenSettled();
 }
 
 void ModemSession::fail(WalkId walk, StepId step, std::string why) {
     failure_ = SessionFailure{walk, step, std::move(why)};
+    pending_ = nullptr;
     phase_ = Phase::Idle;
     link_.stop();
 }
 
 void ModemSession::stop() {
+    pending_ = nullptr;
     link_.stop();
     phase_ = Phase::Idle;
 }
@@ -127,6 +148,7 @@ void ModemSession::tick() {
     case Phase::Walk: link_.tick(); return;
     case Phase::Flush:
         link_.tick();
+        startWhenSettled();
         advance();
         return;
     case Phase::Settle:
@@ -165,7 +187,8 @@ void ModemSession::advance() {
     while (phase_ == Phase::Walk && link_.advance()) {
     }
     if (phase_ == Phase::Flush && link_.settled()) {
-        phase_ = Phase::Idle;
+        startWhenSettled();
+        advance();
     }
 }
 

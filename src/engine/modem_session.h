@@ -96,6 +96,7 @@ private:
     void terminalLineArrived(std::string_view line) override;
     void run(const Walk& walk);
     void finishJob();
+    void startWhenSettled();
     void fail(WalkId walk, StepId step, std::string why);
     void walkEnded(const StepEvent& event);
     void saveEnded(const StepEvent& event);
@@ -108,6 +109,7 @@ private:
     SessionOptions options_;
     ModemLink link_;
     Phase phase_ = Phase::Idle;
+    const Walk* pending_ = nullptr; // to start once the line is settled
     std::optional<SessionFailure> failure_;
     // Save.
     const Walk* saveWalk_ = nullptr;

@@ -1,0 +1,183 @@
+// The session's jobs in virtual ticks against the simulated modem: a probe that finds a modem
+// among speeds and skips one the port refuses, a save that follows its line settings, and a
+// line lost in the middle of a job.
+
+#include "engine/codes.h"
+#include "engine/modem_session.h"
+#include "sim/sim_modem.h"
+#include "sim/sim_port.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A session's line over the simulated port: what the modem sends is handed over as it comes.
+class SimLine : public SessionLine, public PortListener {
+public:
+    explicit SimLine(sim::SimModem& modem) : port(modem) {
+        port.setOwner(this);
+        port.setParameters(5, settings_.baudRate, 8, 0, 0);
+        port.open();
+    }
+
+    int write(const uint8_t* data, uint32_t count) override { return port.write(data, count); }
+    std::string reconfigure(const LineSettings& next) override {
+        if (refused.count(next.baudRate) != 0) {
+            return "refused";
+        }
+        settings_ = next;
+        port.setParameters(5, next.baudRate, 8, next.stopBits, next.parity);
+        return {};
+    }
+    const LineSettings& settings() const override { return settings_; }
+    void drainOutput() override {}
+    void purgeInput() override { readIndex_ = port.ringWriteIndex(); }
+
+    void portDataArrived() override {
+        const uint32_t end = port.ringWriteIndex();
+        for (; readIndex_ != end; readIndex_ = (readIndex_ + 1) % ModemPort::kRingSize) {
+            const uint8_t byte = port.ringByte(readIndex_);
+            session->received(&byte, 1);
+        }
+        session->advance();
+    }
+    void portLineLost(ModemPort&) override { session->lineLost(); }
+
+    // Runs the session until its job ends; false when it did not within `limit` ticks.
+    bool run(int limit = 20000) {
+        for (int i = 0; i < limit; ++i) {
+            if (!session->busy()) {
+                return true;
+            }
+            session->tick();
+            session->advance();
+            port.tick();
+        }
+        return !session->busy();
+    }
+
+    Strings commands() const {
+        Strings out;
+        for (const auto& w : port.writes()) {
+            out.push_back(w.bytes.substr(0, w.bytes.size() - 1));
+        }
+        return out;
+    }
+
+    sim::SimPort port;
+    ModemSession* session = nullptr;
+    std::set<uint32_t> refused;
+
+private:
+    LineSettings settings_{.baudRate = 115200};
+    uint32_t readIndex_ = 0;
+};
+
+struct SessionFixture : testing::Test {
+    explicit SessionFixture(sim::ModemConfig config = {})
+        : modem(config), line(modem),
+          session(line, SessionOptions{.link = {.pacing = Pacing::ReplyDriven},
+                                       .followLineSettings = true}) {
+        line.session = &session;
+    }
+    static LineSettings at(uint32_t rate) { return LineSettings{.baudRate = rate}; }
+
+    sim::SimModem modem;
+    SimLine line;
+    ModemSession session;
+};
+
+sim::ModemConfig at9600() {
+    sim::ModemConfig config;
+    config.state.atL = '1';
+    return config;
+}
+
+struct ProbeAt9600 : SessionFixture {
+    ProbeAt9600() : SessionFixture(at9600()) {}
+};
+
+TEST_F(ProbeAt9600, FindsTheModemAndSkipsASpeedThePortRefuses) {
+    line.refused = {57600};
+    session.probe({.tries = {at(115200), at(57600), at(19200), at(9600), at(4800)}});
+    ASSERT_TRUE(line.run());
+    ASSERT_TRUE(session.found());
+    EXPECT_EQ(session.found()->line.baudRate, 9600u);
+    EXPECT_EQ(session.found()->reply, ProbeReply::Address);
+    EXPECT_EQ(line.settings().baudRate, 9600u) << "the line stays where the modem answered";
+    EXPECT_EQ(line.commands(), (Strings{"ATB?", "ATB?", "ATB?"}));
+    EXPECT_EQ(session.link().read().address,
+              std::wstring(modem.state().address.begin(), modem.state().address.end()));
+}
+
+TEST_F(SessionFixture, ProbeTellsEchoAndResultCodesApartWhenAsked) {
+    session.probe({.tries = {at(115200)}, .attentionFirst = true});
+    ASSERT_TRUE(line.run());
+    ASSERT_TRUE(session.found());
+    EXPECT_EQ(session.found()->reply, ProbeReply::Echo);
+    EXPECT_EQ(line.commands(), (Strings{"ATB?", "AT"}));
+}
+
+TEST_F(SessionFixture, ProbeWithoutAnAnswerFails) {
+    modem.faults().silent = true;
+    session.probe({.tries = {at(115200), at(9600)}});
+    ASSERT_TRUE(line.run());
+    EXPECT_FALSE(session.found());
+    ASSERT_TRUE(session.failure());
+    EXPECT_EQ(session.failure()->why, "no modem answered");
+}
+
+// The baud rate and the stop bits each end the save walk; the session follows each, reads the
+// modem at its new settings and goes on until nothing differs.
+TEST_F(SessionFixture, SaveFollowsEachLineSettingAndGoesOn) {
+    session.readBack();
+    ASSERT_TRUE(line.run());
+    ModemSettings wanted = session.link().read();
+    wanted.name = L"Fast";
+    wanted.baudIndex = 8; // 230400
+    wanted.atL = '6';
+    wanted.atK = byteOf(StopBits::Two);
+    session.save(wanted, walks::kSave);
+    ASSERT_TRUE(line.run());
+    EXPECT_FALSE(session.failure());
+    EXPECT_EQ(session.reopens(), 2);
+    EXPECT_EQ(line.settings().baudRate, 230400u);
+    EXPECT_EQ(line.settings().stopBits, 2);
+    EXPECT_EQ(modem.state().name, "Fast");
+    EXPECT_EQ(session.link().read().name, L"Fast") << "read back at the new settings";
+    EXPECT_EQ(session.link().read().atK, 1);
+}
+
+TEST_F(SessionFixture, WithoutFollowingTheSaveEndsAndSaysWhichLineSetting) {
+    ModemSession plain(line, SessionOptions{.link = {.pacing = Pacing::ReplyDriven}});
+    line.session = &plain;
+    plain.readBack();
+    ASSERT_TRUE(line.run());
+    ModemSettings wanted = plain.link().read();
+    wanted.atM = byteOf(Parity::Even);
+    plain.save(wanted, walks::kSave);
+    ASSERT_TRUE(line.run());
+    EXPECT_EQ(plain.pendingReopen(), Reopen::Parity);
+    EXPECT_EQ(plain.reopens(), 0);
+}
+
+TEST_F(SessionFixture, ALostLineEndsTheJobAndSaysWhere) {
+    session.readBack();
+    ASSERT_TRUE(line.run());
+    ModemSettings wanted = session.link().read();
+    wanted.name = L"Gone";
+    session.save(wanted, walks::kSave);
+    session.tick();
+    line.port.unplug();
+    ASSERT_TRUE(line.run(100));
+    ASSERT_TRUE(session.failure());
+    EXPECT_EQ(session.failure()->walk, WalkId::Save);
+    EXPECT_EQ(session.failure()->why, "the line went away");
+    EXPECT_TRUE(session.linesLost());
+}
+
+} // namespace
