@@ -235,34 +235,26 @@ void ModemSession::walkEnded(const StepEvent& e) {
             fail(e.walk, e.step, "no settings listing came");
         }
         return;
-    case StepId::AddressWait:
-        if (done) {
-            finishJob();
-        } else {
-            fail(e.walk, e.step, "no address came");
-        }
-        return;
+    case StepId::AddressWait: ended(e, done, "no address came"); return;
     case StepId::Closing: fail(e.walk, e.step, "no settings listing came"); return;
     case StepId::CodesOnPause:
         link_.read().atQ = byteOf(ResultCodes::Sent);
         connect(bond_);
         return;
     case StepId::InquiryWait:
-        finishJob();
-        if (!done) {
-            fail(e.walk, e.step, "the search did not end with \"Inquiry End.\"");
-        }
+        ended(e, done, "the search did not end with \"Inquiry End.\"");
         return;
-    case StepId::EntryPause: // the connect walk's end
-        finishJob();
-        return;
-    case StepId::CheckWait:
-        finishJob();
-        if (!done) {
-            fail(e.walk, e.step, "no settings listing came");
-        }
-        return;
+    case StepId::EntryPause: ended(e, true, ""); return; // the connect walk's end
+    case StepId::CheckWait: ended(e, done, "no settings listing came"); return;
     default: return;
+    }
+}
+
+void ModemSession::ended(const StepEvent& e, bool ok, const char* why) {
+    if (ok) {
+        finishJob();
+    } else {
+        fail(e.walk, e.step, why);
     }
 }
 

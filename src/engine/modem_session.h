@@ -99,6 +99,8 @@ private:
     void startWhenSettled();
     void fail(WalkId walk, StepId step, std::string why);
     void walkEnded(const StepEvent& event);
+    // A job's end: done, or failed at the event's step for `why`.
+    void ended(const StepEvent& event, bool ok, const char* why);
     void saveEnded(const StepEvent& event);
     void follow();
     void probeTry();

@@ -6,6 +6,7 @@
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
 #include "engine/line_fixture.h"
+#include "engine/wanted_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,6 @@ void usedModem(sim::ModemConfig& c) {
     c.state.atH = 0;
     c.state.atQ = 0;
 }
-void keep(ModemSettings&) {}
-void nameAndRole(ModemSettings& w) {
-    w.name = L"Kitchen";
-    w.atR = byteOf(Role::Master);
-}
 void everySetting(ModemSettings& w) {
     w.name = L"Kitchen";
     w.pinCode = L"4321";
@@ -61,48 +57,27 @@ void everySetting(ModemSettings& w) {
     w.atR = byteOf(Role::Master);
     w.atO = byteOf(AutoConnect::Off);
 }
-void factory(ModemSettings& w) {
-    applyFactorySettings(w);
-}
 void fasterLine(ModemSettings& w) {
     w.name = L"Fast";
     w.baudIndex = 8;
     w.atL = '6';
-}
-void pairAsSlave(ModemSettings& w) {
-    w.bondAddress = L"0012-6F-00000A";
-    w.bondAddressPlain = L"00126F00000A";
-    w.atR = byteOf(Role::Slave);
-}
-void pairAsMaster(ModemSettings& w) {
-    w.bondAddress = L"0012-6F-00000B";
-    w.bondAddressPlain = L"00126F00000B";
-    w.atR = byteOf(Role::Master);
-    w.atO = byteOf(AutoConnect::On);
-}
-void searchAsMaster(ModemSettings& w) {
-    w.atO = byteOf(AutoConnect::Off);
-    w.atR = byteOf(Role::Master);
-}
-void chooseDevice(ModemSettings& w) {
-    w.bondAddressPlain = L"00126F0000C1";
 }
 
 const PacingRow kRows[] = {
     {"ReadBack",
      &walks::kReadBack,
      factoryModem,
-     keep,
+     want::keep,
      {WalkId::ReadBack, StepId::AddressWait, Outcome::Done}},
     {"ReadBackQuietEchoOff",
      &walks::kReadBack,
      quietEchoOff,
-     keep,
+     want::keep,
      {WalkId::ReadBack, StepId::AddressWait, Outcome::Done}},
     {"Save",
      &walks::kSave,
      factoryModem,
-     nameAndRole,
+     want::nameAndRole,
      {WalkId::Save, StepId::ListingWait, Outcome::Done}},
     {"SaveEverySetting",
      &walks::kSave,
@@ -112,7 +87,7 @@ const PacingRow kRows[] = {
     {"SaveQuietEchoOff",
      &walks::kSave,
      quietEchoOff,
-     nameAndRole,
+     want::nameAndRole,
      {WalkId::Save, StepId::ListingWait, Outcome::Done}},
     {"SaveLineSetting",
      &walks::kSave,
@@ -122,32 +97,32 @@ const PacingRow kRows[] = {
     {"FactoryReset",
      &walks::kFactoryReset,
      usedModem,
-     factory,
+     want::factory,
      {WalkId::FactoryReset, StepId::ListingWait, Outcome::Done}},
     {"ProgramSlave",
      &walks::kProgramSlave,
      factoryModem,
-     pairAsSlave,
+     want::slaveOfA,
      {WalkId::ProgramSlave, StepId::FinalPause, Outcome::Done}},
     {"ProgramMaster",
      &walks::kProgramMaster,
      factoryModem,
-     pairAsMaster,
+     want::masterOfB,
      {WalkId::ProgramMaster, StepId::FinalPause, Outcome::Done}},
     {"Check",
      &walks::kCheck,
      factoryModem,
-     keep,
+     want::keep,
      {WalkId::Check, StepId::CheckWait, Outcome::Done}},
     {"Search",
      &walks::kSearch,
      factoryModem,
-     searchAsMaster,
+     want::searchAsMaster,
      {WalkId::Search, StepId::InquiryWait, Outcome::Done}},
     {"Connect",
      &walks::kConnect,
      sendsResultCodes,
-     chooseDevice,
+     want::chooseDevice,
      {WalkId::Connect, StepId::EntryPause, Outcome::Done}},
 };
 

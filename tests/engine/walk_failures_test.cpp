@@ -4,6 +4,7 @@
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
 #include "engine/line_fixture.h"
+#include "engine/wanted_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,53 +19,36 @@ struct WalkRow {
     StepEvent onSilence; // how the walk reports a modem that says nothing
 };
 
-void changeNameAndRole(ModemSettings& w) {
-    w.name = L"Kitchen";
-    w.atR = byteOf(Role::Master);
-}
-void factory(ModemSettings& w) {
-    applyFactorySettings(w);
-}
-void pairAsSlave(ModemSettings& w) {
-    w.bondAddress = L"0012-6F-00000A";
-    w.bondAddressPlain = L"00126F00000A";
-}
-void searchAsMaster(ModemSettings& w) {
-    w.atO = byteOf(AutoConnect::Off);
-    w.atR = byteOf(Role::Master);
-}
-void chooseDevice(ModemSettings& w) {
-    w.bondAddressPlain = L"00126F0000C1";
-}
-void nothing(ModemSettings&) {}
-
 // Silence is not success: where a walk ends with a read, the read times out; the programming
 // walk leaves that to its check, and the connect walk reports its end as the window always has.
 const WalkRow kWalks[] = {
     {"ReadBack",
      &walks::kReadBack,
-     nothing,
+     want::keep,
      {WalkId::ReadBack, StepId::ListingWait, Outcome::GaveUp}},
     {"Save",
      &walks::kSave,
-     changeNameAndRole,
+     want::nameAndRole,
      {WalkId::Save, StepId::ListingWait, Outcome::TimedOut}},
     {"FactoryReset",
      &walks::kFactoryReset,
-     factory,
+     want::factory,
      {WalkId::FactoryReset, StepId::ListingWait, Outcome::TimedOut}},
     {"ProgramSlave",
      &walks::kProgramSlave,
-     pairAsSlave,
+     want::slaveOfA,
      {WalkId::ProgramSlave, StepId::FinalPause, Outcome::Done}},
-    {"Check", &walks::kCheck, pairAsSlave, {WalkId::Check, StepId::CheckWait, Outcome::TimedOut}},
+    {"Check",
+     &walks::kCheck,
+     want::slaveOfA,
+     {WalkId::Check, StepId::CheckWait, Outcome::TimedOut}},
     {"Search",
      &walks::kSearch,
-     searchAsMaster,
+     want::searchAsMaster,
      {WalkId::Search, StepId::InquiryWait, Outcome::TimedOut}},
     {"Connect",
      &walks::kConnect,
-     chooseDevice,
+     want::chooseDevice,
      {WalkId::Connect, StepId::EntryPause, Outcome::Done}},
 };
 

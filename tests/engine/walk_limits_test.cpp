@@ -5,6 +5,7 @@
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
 #include "engine/line_fixture.h"
+#include "engine/wanted_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -28,32 +29,15 @@ struct LimitRow {
     int endTick; // the tick at which the link is idle again
 };
 
-void keep(ModemSettings&) {}
-void nameAndRole(ModemSettings& w) {
-    w.name = L"Kitchen";
-    w.atR = byteOf(Role::Master);
-}
-void pairAsSlave(ModemSettings& w) {
-    w.name = L"Kitchen";
-    w.atH = 0;
-}
-void searchAsMaster(ModemSettings& w) {
-    w.atO = byteOf(AutoConnect::Off);
-    w.atR = byteOf(Role::Master);
-}
-void chooseDevice(ModemSettings& w) {
-    w.bondAddressPlain = L"00126F0000C1";
-}
-
 const LimitRow kRows[] = {
     {"ReadBack",
      &walks::kReadBack,
-     keep,
+     want::keep,
      {{0, "AT"}, {102, "ATI1"}, {404, "AT"}, {506, "ATI1"}},
      809},
     {"Save",
      &walks::kSave,
-     nameAndRole,
+     want::nameAndRole,
      {{0, "ATQ0"},
       {128, "ATN=Kitchen"},
       {238, "ATR0"},
@@ -64,7 +48,7 @@ const LimitRow kRows[] = {
      963},
     {"ProgramSlave",
      &walks::kProgramSlave,
-     pairAsSlave,
+     want::nameAndHidden,
      {{0, "ATQ0"},
       {198, "ATN=Kitchen"},
       {333, "ATH0"},
@@ -76,7 +60,7 @@ const LimitRow kRows[] = {
      920},
     {"ProgramMaster",
      &walks::kProgramMaster,
-     pairAsSlave,
+     want::nameAndHidden,
      {{0, "ATQ0"},
       {158, "ATN=Kitchen"},
       {273, "ATH0"},
@@ -86,10 +70,10 @@ const LimitRow kRows[] = {
       {704, "AT"},
       {756, "ATQ1"}},
      851},
-    {"Check", &walks::kCheck, keep, {{0, "ATI1"}}, 302},
+    {"Check", &walks::kCheck, want::keep, {{0, "ATI1"}}, 302},
     {"Search",
      &walks::kSearch,
-     searchAsMaster,
+     want::searchAsMaster,
      {{63, "ATQ0"},
       {125, "ATR0"},
       {276, "AT"},
@@ -106,7 +90,7 @@ const LimitRow kRows[] = {
      7253},
     {"Connect",
      &walks::kConnect,
-     chooseDevice,
+     want::chooseDevice,
      {{72, "ATD=00126F0000C1"},
       {134, "ATO0"},
       {285, "AT"},
@@ -116,8 +100,8 @@ const LimitRow kRows[] = {
       {616, "ATQ1"},
       {678, "ATQ1"}},
      730},
-    {"CancelSearch", &walks::kCancelSearch, keep, {{0, "AT"}}, 1},
-    {"ResultCodesOn", &walks::kResultCodesOn, keep, {{0, "ATQ0"}}, 12},
+    {"CancelSearch", &walks::kCancelSearch, want::keep, {{0, "AT"}}, 1},
+    {"ResultCodesOn", &walks::kResultCodesOn, want::keep, {{0, "ATQ0"}}, 12},
 };
 
 class WalkLimits : public testing::TestWithParam<LimitRow> {};
