@@ -212,8 +212,8 @@ Options:
   --baud RATE         line speed (default: found by probing, 115200 first)
   --parity none|odd|even, --stop-bits 1|2   line framing (default none, 1)
   --log FILE          term: keeps both directions in FILE (appended)
-  --timeout SECONDS   limit of silence for one command (default 2)
-  --paced             read, write, set, reset with the window's pauses, not reply-driven
+  --timeout SECONDS   wait for a modem at --baud, and listen after a sent line (default 2)
+  --paced             keep the window's pauses tick for tick, not only its sequences
   --trace             every line sent and received, with milliseconds, on standard error
   --help, --version
 
