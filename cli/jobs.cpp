@@ -196,11 +196,12 @@ PortResult readJob(const std::string& port, const JobContext& ctx) {
     return result;
 }
 
-PortResult programJob(const std::string& port, const Target& target, const JobContext& ctx) {
+PortResult programJob(const std::string& port, const Target& target, const JobContext& ctx,
+                      const Walk& walk) {
     PortResult result;
     Job job(port, ctx, result);
     if (job.open() && job.readBack()) {
-        job.save(wantedFrom(job.live().link().read(), target), walks::kSave, target.keys);
+        job.save(wantedFrom(job.live().link().read(), target), walk, target.keys);
     }
     return result;
 }

@@ -71,8 +71,10 @@ private:
 };
 
 PortResult readJob(const std::string& port, const JobContext& ctx);
-// Makes the modem hold the target's values; only differences are sent, line settings last.
-PortResult programJob(const std::string& port, const Target& target, const JobContext& ctx);
+// Makes the modem hold the target's values with the save walk (or the factory reset's): only
+// differences are sent, line settings last.
+PortResult programJob(const std::string& port, const Target& target, const JobContext& ctx,
+                      const Walk& walk = walks::kSave);
 // Sends raw lines and keeps what comes back.
 PortResult sendJob(const std::string& port, const std::vector<std::string>& lines,
                    const JobContext& ctx);

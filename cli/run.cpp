@@ -216,9 +216,9 @@ Target factoryTarget() {
 }
 
 int program(const std::vector<std::string>& ports, const Target& target, const JobContext& ctx,
-            std::ostream& out, std::ostream& err) {
-    const auto results =
-        onEveryPort(ports, [&](const std::string& port) { return programJob(port, target, ctx); });
+            std::ostream& out, std::ostream& err, const Walk& walk = walks::kSave) {
+    const auto results = onEveryPort(
+        ports, [&](const std::string& port) { return programJob(port, target, ctx, walk); });
     return report(results, ctx.options, false, out, err);
 }
 
@@ -249,7 +249,7 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         return program(ports, std::get<Target>(target), ctx, out, err);
     }
     if (c == "reset") {
-        return program(o.args, factoryTarget(), ctx, out, err);
+        return program(o.args, factoryTarget(), ctx, out, err, walks::kFactoryReset);
     }
     if (c == "send") {
         const std::vector<std::string> lines(o.args.begin() + 1, o.args.end());

@@ -107,6 +107,16 @@ TEST_F(CliLive, AModemThatIgnoresACommandFailsVerification) {
     EXPECT_TRUE(has(run.err, "pin")) << run.err;
 }
 
+// Back to factory values, line settings included: the port follows the modem to 115200 bit/s.
+TEST_F(CliLive, ResetRestoresFactoryValuesFromAnySpeed) {
+    start({"--port", "COM81", "--baud", "9600"});
+    ASSERT_EQ(cli({"set", "COM81", "name=Lab", "role=master"}).code, 0);
+    const Outcome reset = cli({"reset", "COM81", "--json"});
+    EXPECT_EQ(reset.code, 0) << reset.err;
+    EXPECT_TRUE(has(reset.out, R"("changed":["name","role","baud"],"failed":[])")) << reset.out;
+    EXPECT_TRUE(has(reset.out, R"("name":"VANTORELL","pin":"5827")")) << reset.out;
+}
+
 TEST_F(CliLive, LineSettingsChangeLastAndTheLineFollows) {
     start({"--port", "COM81"});
     const Outcome run = cli({"set", "COM81", "baud=9600", "stop_bits=2", "name=Slow", "--json"});
