@@ -1,21 +1,20 @@
 #pragma once
 // The "Device Connection" page (template 137), the third tab of the main window: opens one
 // modem's port, reads its settings back, makes it search for nearby devices, lists what it
-// reports, and has it connect to the device the user picks. The widgets and their looks live
-// in device_connect_dlg.cpp; the command sequences (read-back, search, cancel, connect) in
-// connect_sequence.cpp.
+// reports, and has it connect to the device the user picks. The conversations run on the
+// page's session host.
+//
+// Search and connect work by changing the modem's settings: before a search it is made master
+// with auto-connect off; to connect, the chosen address becomes its remote address and
+// auto-connect is switched on, so the modem connects by itself.
 
 #include "engine/inquiry_line.h"
-#include "engine/modem_link.h"
-#include "protocol/modem_port.h"
-#include "protocol/modem_probe.h"
+#include "pages/common/session_host.h"
 #include "serial/serial_factory.h"
 
-#include <QBasicTimer>
 #include <QWidget>
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,15 +22,12 @@ class BitmapButton;
 class PortSettingsGroup;
 class QListWidget;
 
-class CDeviceConnectDlg : public QWidget, public PortListener, private LinkObserver {
+class CDeviceConnectDlg : public QWidget, private SessionObserver {
     Q_OBJECT
 public:
     // sequenceMode values.
     static constexpr uint8_t kModeNone = modes::kNone;
-    static constexpr uint8_t kModeReadBack = modes::kReadBack;
-    static constexpr uint8_t kModeAddressRead = modes::kAddressRead;
     static constexpr uint8_t kModeDeviceSearch = modes::kDeviceSearch;
-    static constexpr uint8_t kModeSearchEnd = modes::kSearchEnd;
 
     // The page owns its serial port and probe; tests hand in doubles.
     explicit CDeviceConnectDlg(QWidget* parent = nullptr,
@@ -45,13 +41,9 @@ public:
     void shutdownPage();
     bool portOpened() const;
 
-    // Sequence timer tick (every 10 ms) and the port's data notification.
-    void tick();
-    void portDataArrived() override;
-    // The line behind the open port went away: the port closes and the user is told.
-    void portLineLost(ModemPort& port) override;
-    // Tests drive tick() themselves: the timer stops and stays stopped.
-    void stopSequenceTimer();
+    // Sequence timer tick (every 10 ms); tests drive it themselves once the timer is stopped.
+    void tick() { host_->tick(); }
+    void stopSequenceTimer() { host_->stopTimer(); }
 
     // Command buttons and the result list.
     void searchDevices();
@@ -59,22 +51,13 @@ public:
     void connectToDevice();
     void rowClicked(int row);
 
-    void enablePortGroup(bool on);
-    void showIdleLook();
-    void showReadyLook();
-    void showSearchingLook();
-    void showConnectingLook();
-    void showDeviceChosenLook();
-    void showNoDeviceLook();
-    void clearResults();
-    void updateControls();
-
     PortSettingsGroup& portGroup() const { return *group_; }
     QListWidget* resultList() const { return list_; }
-    ModemLink& link() { return link_; }
-    StepState& steps() { return link_.steps(); }
-    ModemSettings& wanted() { return link_.wanted(); }
-    ModemSettings& read() { return link_.read(); }
+    SessionHost& host() { return *host_; }
+    ModemLink& link() { return host_->link(); }
+    StepState& steps() { return link().steps(); }
+    ModemSettings& wanted() { return link().wanted(); }
+    ModemSettings& read() { return link().read(); }
     bool readBackDone() const { return readBackDone_; }
     bool busy() const { return busy_; }
     bool resultsReady() const { return resultsReady_; }
@@ -86,7 +69,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     void createControls();
@@ -96,24 +78,24 @@ private:
     void setBusy(bool busy);
     void setLooks(int search, int cancel, int connect);
     void setButtonsEnabled(bool search, bool cancel, bool connect);
-
-    void startTicking();
-
-    // connect_sequence.cpp
-    void stepEnded(const StepEvent& event) override;
-    void entryAnnounced(const char* row) override;
-    void inquiryLineArrived(InquiryLine kind, std::string_view line) override;
-    void listingArrived();
-    void addressArrived();
-    void endConnectWalk();
+    void showIdleLook();
+    void showReadyLook();
+    void clearResults();
     void endLostLine();
     void addResultRow(std::string_view line, int n);
 
-    std::unique_ptr<ModemPort> port_;
+    // What the session's walks meant.
+    void settingsRead(WalkId walk) override;
+    void addressRead() override;
+    void inquiryStarted() override { clearResults(); } // message rows show only while walking
+    void announced(const char* row) override { addResultRow(row, 0); }
+    void searchRow(InquiryLine kind, std::string_view line) override;
+    void searchCancelled() override { showReadyLook(); }
+    void connected() override;
+    void failed(const SessionFailure& failure) override;
+
     std::unique_ptr<ModemProbe> probe_;
-    ModemLink link_;
-    QBasicTimer sequenceTimer_;
-    bool manualTicks_ = false;
+    SessionHost* host_ = nullptr;
     PortSettingsGroup* group_ = nullptr;
 
     QWidget* listFrame_ = nullptr;

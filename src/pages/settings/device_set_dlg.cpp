@@ -2,10 +2,13 @@
 
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
-#include "pages/common/at_trace.h"
 #include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
-#include "protocol/baud.h"
+#include "pages/settings/advanced_dlg.h"
+#include "pages/settings/settings_file.h"
+#include "platform/profile.h"
+#include "protocol/messages.h"
+#include "protocol/text.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/control_tables.h"
@@ -16,6 +19,7 @@
 #include "ui/dialog_font.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_templates.h"
+#include "ui/dialogs.h"
 #include "ui/edit_text.h"
 #include "ui/message_dlg.h"
 #include "ui/wait_cursor.h"
@@ -25,12 +29,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShowEvent>
-#include <QTimerEvent>
 
 namespace {
-
-constexpr int kTickMs = 10;
 
 enum Id {
     kAddress = 1008,
@@ -55,6 +57,8 @@ constexpr int kNameLimit = 31;
 constexpr int kPinLimit = 8;
 constexpr int kBondLimit = 14;
 constexpr int kLogLines = 1000;
+constexpr uint32_t kTerminalCommandBytes = 31;
+constexpr size_t kLogLineChars = 255;
 
 // Button looks: available, unavailable.
 constexpr int kSaveLooks[] = {154, 155};
@@ -83,13 +87,25 @@ void showPair(QRadioButton* zero, QRadioButton* one, uint8_t value) {
     }
 }
 
+const char* reopenText(Reopen reason) {
+    switch (reason) {
+    case Reopen::StopBits: return msg::kStopBitChanged;
+    case Reopen::Parity: return msg::kParityChanged;
+    default: return msg::kBaudChanged;
+    }
+}
+
 } // namespace
 
 CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                              std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)),
-      link_(*port_, LinkConfig{.addressMode = modes::kAddressRead}) {
-    link_.setObserver(this);
+    : QWidget(parent), probe_(std::move(probe)),
+      host_(new SessionHost(this, std::move(port), *probe_,
+                            LinkConfig{.addressMode = modes::kAddressRead})) {
+    host_->setObserver(this);
+    host_->onLineLost = [this] {
+        endLostLine();
+    };
     setObjectName(QString::number(tmpl::kSettingsPage));
     resize(tmpl::kPageSize);
     setFont(pageFont());
@@ -101,7 +117,7 @@ CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
     notice_->hide();
 
     wanted().address = L"0000-00-000000";
-    applyFactoryDefaults();
+    applyFactorySettings(wanted());
 }
 
 CDeviceSetDlg::~CDeviceSetDlg() {
@@ -109,15 +125,13 @@ CDeviceSetDlg::~CDeviceSetDlg() {
 }
 
 void CDeviceSetDlg::createControls() {
-    group_ = new PortSettingsGroup(
-        this, kTable, kSettingsPageGroup, wanted(), read(), *port_, *probe_, *this,
-        {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
-         [this] { closeAndReset(); },
-         [this] {
-             traceLink(link_, group_->portCombo()->currentText());
-             link_.start(walks::kReadBack);
-             startTicking();
-         }});
+    group_ =
+        new PortSettingsGroup(this, kTable, kSettingsPageGroup, wanted(), read(), *host_,
+                              {[this] { return readBackDone_ || !host_->idle() || portOpened(); },
+                               [this] { closeAndReset(); },
+                               [this] {
+                                   host_->startReadBack(group_->portCombo()->currentText());
+                               }});
     addressEdit_ = named(new QLineEdit(this), kAddress, tr("Device Address"));
     addressEdit_->setReadOnly(true);
     nameEdit_ = named(new QLineEdit(this), kName, tr("Device Name"));
@@ -192,10 +206,6 @@ bool CDeviceSetDlg::portOpened() const {
     return group_->portOpened;
 }
 
-void CDeviceSetDlg::applyFactoryDefaults() {
-    applyFactorySettings(wanted());
-}
-
 void CDeviceSetDlg::updateControls() {
     group_->showSettings(1);
     const ModemSettings& w = wanted();
@@ -246,13 +256,9 @@ void CDeviceSetDlg::presentIdleState() {
 
 void CDeviceSetDlg::closeAndReset() {
     group_->setControlsEnabled(true);
-    if (port_->isOpen()) {
-        port_->close();
-    }
+    host_->close();
     readBackDone_ = false;
     group_->portOpened = false;
-    link_.stop();
-    sequenceTimer_.stop();
     // A save cut short by closing must not leave the wait cursor or the notice behind.
     setBusy(false);
     hideNotice();
@@ -262,23 +268,9 @@ void CDeviceSetDlg::closeAndReset() {
 }
 
 void CDeviceSetDlg::shutdownPage() {
-    if (port_->isOpen()) {
-        port_->close();
-        group_->portOpened = false;
-    }
-    stopSequenceTimer();
-}
-
-void CDeviceSetDlg::stopSequenceTimer() {
-    manualTicks_ = true;
-    sequenceTimer_.stop();
-}
-
-// The timer runs only while the port is open: an idle page wakes nobody up.
-void CDeviceSetDlg::startTicking() {
-    if (!manualTicks_ && !sequenceTimer_.isActive()) {
-        sequenceTimer_.start(kTickMs, this);
-    }
+    host_->stopTimer();
+    host_->close();
+    group_->portOpened = false;
 }
 
 void CDeviceSetDlg::setBusy(bool busy) {
@@ -314,10 +306,150 @@ void CDeviceSetDlg::hideEvent(QHideEvent* event) {
     }
 }
 
-void CDeviceSetDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == sequenceTimer_.timerId()) {
-        tick();
-    } else {
-        QWidget::timerEvent(event);
+void CDeviceSetDlg::endLostLine() {
+    if (!portOpened()) {
+        return;
     }
+    const QString text = host_->endLostLine(group_->openedPort());
+    closeAndReset();
+    dialogs::postMessage(text, this);
+}
+
+// What the session says -------------------------------------------------------------------
+
+void CDeviceSetDlg::settingsRead(WalkId walk) {
+    hideNotice();
+    updateControls();
+    showReadyLook();
+    if (walk == WalkId::ReadBack) {
+        readBackDone_ = true;
+    }
+    update();
+}
+
+void CDeviceSetDlg::addressRead() {
+    addressEdit_->setText(QString::fromStdWString(read().address));
+}
+
+void CDeviceSetDlg::failed(const SessionFailure& failure) {
+    switch (failure.kind) {
+    case FailureKind::NoListing:
+    case FailureKind::NoAddress:
+        dialogs::postMessage(
+            failure.kind == FailureKind::NoListing ? msg::kModemNotFound : msg::kModemFailed, this);
+        closeAndReset();
+        break;
+    case FailureKind::NoReread: hideNotice(); break; // the controls stay as the save left them
+    default: break; // a lost line is ended by endLostLine(), which says where the walk stopped
+    }
+}
+
+void CDeviceSetDlg::reopenNeeded(Reopen why) {
+    setBusy(false);
+    hideNotice();
+    dialogs::postMessage(reopenText(why), this);
+}
+
+// Save ---------------------------------------------------------------------------------------
+
+std::vector<TextField> CDeviceSetDlg::textFields(const ModemSettings& settings) {
+    return {{tr("Device Name"), &settings.name, true},
+            {tr("Pin Code"), &settings.pinCode, true},
+            {tr("Bonded Address"), &settings.bondAddress, false}};
+}
+
+// What is typed is refused before it reaches the wanted settings: nothing is sent.
+void CDeviceSetDlg::saveSetting() {
+    ModemSettings typed = wanted();
+    typed.name = nameEdit_->text().toStdWString();
+    typed.pinCode = pinEdit_->text().toStdWString();
+    typed.bondAddress = bondEdit_->text().toStdWString();
+    if (const QString refused = refusedField(textFields(typed)); !refused.isEmpty()) {
+        dialogs::showMessage(refused, this);
+        return;
+    }
+    wanted().name = typed.name;
+    wanted().pinCode = typed.pinCode;
+    wanted().bondAddress = typed.bondAddress;
+    wanted().bondAddressPlain = withoutDashes(wanted().bondAddress);
+    showIdleLook();
+    update();
+    host_->session().save(wanted(), walks::kSave);
+    showNotice();
+}
+
+void CDeviceSetDlg::factoryReset() {
+    showIdleLook();
+    update();
+    applyFactorySettings(wanted());
+    host_->session().save(wanted(), walks::kFactoryReset);
+}
+
+// Terminal ------------------------------------------------------------------------------------
+
+void CDeviceSetDlg::transmit() {
+    if (!readBackDone_) {
+        dialogs::showMessage(msg::kPleasePortOpen, this);
+        return;
+    }
+    log_->clear();
+    const std::string command = toUtf8(commandEdit_->text().toStdWString());
+    if (command.empty()) {
+        return;
+    }
+    if (command.size() > kTerminalCommandBytes) {
+        dialogs::showMessage(msg::kCommandTooLong, this);
+        return;
+    }
+    host_->session().sendRaw(command);
+}
+
+void CDeviceSetDlg::terminalLine(std::string_view bytes) {
+    std::wstring line = fromBytes(bytes);
+    if (line.size() > kLogLineChars) {
+        line.resize(kLogLineChars);
+    }
+    // Shown as plain text: whatever the modem sends is never taken as markup.
+    QString text = QString::fromStdWString(line);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QTextCursor cursor = log_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    log_->setTextCursor(cursor);
+    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+// Settings file and Advanced Settings: neither talks to the modem; they change the wanted
+// settings, which the next Save Setting writes.
+
+// Only the wanted settings are written: names typed but not yet saved to the modem stay out of
+// the file.
+void CDeviceSetDlg::writeSettingsFile(const std::wstring& path) {
+    if (!::writeSettingsFile(path, wanted())) {
+        dialogs::showMessage(msg::kSettingsFileNotWritten, this);
+    }
+}
+
+// A file that is not there loads as the keys' defaults; one that is there but cannot be read,
+// or holds a text the modem must not be sent, changes nothing, so the values on the page are
+// not lost.
+void CDeviceSetDlg::readSettingsFile(const std::wstring& path) {
+    if (!profile::Document::load(path).ok()) {
+        dialogs::showMessage(msg::kSettingsFileNotRead, this);
+        return;
+    }
+    ModemSettings loaded = wanted();
+    ::readSettingsFile(path, loaded);
+    if (const QString refused = refusedField(textFields(loaded)); !refused.isEmpty()) {
+        dialogs::showMessage(
+            QString::fromLatin1(msg::kSettingsFileRefused) + QLatin1Char('\n') + refused, this);
+        return;
+    }
+    wanted() = loaded;
+    updateControls();
+}
+
+void CDeviceSetDlg::openAdvancedSettings() {
+    CAdvancedDlg dialog(this, wanted());
+    dialog.exec();
 }

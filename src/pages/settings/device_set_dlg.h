@@ -1,17 +1,13 @@
 #pragma once
 // The "Local Device Settings" page (template 130), the first tab of the main window: opens one
 // modem's port, reads its settings back, shows them, and writes changes, factory values and
-// raw terminal commands to it. The widgets live in device_set_dlg.cpp; the command sequences
-// (read-back, save, terminal) in settings_sequence.cpp; the settings file and the Advanced
-// Settings dialog in settings_page_tools.cpp.
+// raw terminal commands to it; the settings file and the Advanced Settings dialog change what
+// the next save writes. The conversations run on the page's session host.
 
-#include "engine/modem_link.h"
 #include "pages/common/field_check.h"
-#include "protocol/modem_port.h"
-#include "protocol/modem_probe.h"
+#include "pages/common/session_host.h"
 #include "serial/serial_factory.h"
 
-#include <QBasicTimer>
 #include <QWidget>
 #include <memory>
 #include <string_view>
@@ -24,15 +20,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 
-class CDeviceSetDlg : public QWidget, public PortListener, private LinkObserver {
+class CDeviceSetDlg : public QWidget, private SessionObserver {
     Q_OBJECT
 public:
-    // sequenceMode values.
-    static constexpr uint8_t kModeNone = modes::kNone;
-    static constexpr uint8_t kModeTerminal = modes::kTerminal;
-    static constexpr uint8_t kModeReadBack = modes::kReadBack;
-    static constexpr uint8_t kModeAddressRead = modes::kAddressRead;
-
     // The page owns its serial port and probe; tests hand in doubles.
     explicit CDeviceSetDlg(QWidget* parent = nullptr,
                            std::unique_ptr<ModemPort> port = makeSerialPort(),
@@ -48,13 +38,9 @@ public:
     void writeSettingsFile(const std::wstring& path);
     void readSettingsFile(const std::wstring& path);
 
-    // Sequence timer tick (every 10 ms) and the port's data notification.
-    void tick();
-    void portDataArrived() override;
-    // The line behind the open port went away: the port closes and the user is told.
-    void portLineLost(ModemPort& port) override;
-    // Tests drive tick() themselves: the timer stops and stays stopped.
-    void stopSequenceTimer();
+    // Sequence timer tick (every 10 ms); tests drive it themselves once the timer is stopped.
+    void tick() { host_->tick(); }
+    void stopSequenceTimer() { host_->stopTimer(); }
 
     // Command buttons.
     void saveSetting();
@@ -62,16 +48,12 @@ public:
     void transmit();
     void openAdvancedSettings();
 
-    void applyFactoryDefaults();
-    void updateControls();
-    void showReadyLook();
-    void showIdleLook();
-
     PortSettingsGroup& portGroup() const { return *group_; }
-    ModemLink& link() { return link_; }
-    StepState& steps() { return link_.steps(); }
-    ModemSettings& wanted() { return link_.wanted(); }
-    ModemSettings& read() { return link_.read(); }
+    SessionHost& host() { return *host_; }
+    ModemLink& link() { return host_->link(); }
+    StepState& steps() { return link().steps(); }
+    ModemSettings& wanted() { return link().wanted(); }
+    ModemSettings& read() { return link().read(); }
     bool portOpened() const;
     bool readBackDone() const { return readBackDone_; }
     bool busy() const { return busy_; }
@@ -80,33 +62,34 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     void createControls();
     void connectHandlers();
-    void presentIdleState();
+    void updateControls();
+    void showReadyLook();
+    void showIdleLook();
     void setModeControlsEnabled(bool enabled);
+    void presentIdleState();
     void setBusy(bool busy);
     void showNotice();
     void hideNotice();
-
-    void startTicking();
-
-    // settings_sequence.cpp
-    void stepEnded(const StepEvent& event) override;
-    void terminalLineArrived(std::string_view line) override;
-    void listingArrived(WalkId walk);
-    void endWithReopenMessage();
     void endLostLine();
+
+    // What the session's walks meant.
+    void settingsRead(WalkId walk) override;
+    void addressRead() override;
+    void writing() override { setBusy(true); }
+    void written(WalkId /*walk*/) override { setBusy(false); }
+    void reopenNeeded(Reopen why) override;
+    void terminalLine(std::string_view line) override;
+    void failed(const SessionFailure& failure) override;
+
     // The page's texts as the fields that carry them, for refusing what may not be sent.
     static std::vector<TextField> textFields(const ModemSettings& settings);
 
-    std::unique_ptr<ModemPort> port_;
     std::unique_ptr<ModemProbe> probe_;
-    ModemLink link_;
-    QBasicTimer sequenceTimer_;
-    bool manualTicks_ = false;
+    SessionHost* host_ = nullptr;
     PortSettingsGroup* group_ = nullptr;
     CMessageDlg* notice_ = nullptr;
 
