@@ -13,15 +13,12 @@
 #include "res/pictures.h"
 #include "ui/bitmap_button.h"
 #include "ui/control_layout.h"
-#include "ui/dialog_font.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_templates.h"
 #include "ui/dialogs.h"
-#include "ui/wait_cursor.h"
 
 #include <QComboBox>
 #include <QListWidget>
-#include <QShowEvent>
 
 namespace {
 
@@ -65,16 +62,13 @@ QString rowText(std::string_view line) {
 
 CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                                      std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), probe_(std::move(probe)),
+    : ModemPage(parent, tmpl::kConnectionPage), probe_(std::move(probe)),
       host_(new SessionHost(this, std::move(port), *probe_,
                             LinkConfig{.addressMode = modes::kAddressRead})) {
     host_->setObserver(this);
     host_->onLineLost = [this] {
         endLostLine();
     };
-    setObjectName(QString::number(tmpl::kConnectionPage));
-    resize(tmpl::kPageSize);
-    setFont(pageFont());
     createControls();
     placeControls();
     connectHandlers();
@@ -221,27 +215,6 @@ void CDeviceConnectDlg::shutdownPage() {
     group_->portOpened = false;
 }
 
-void CDeviceConnectDlg::setBusy(bool busy) {
-    busy_ = busy;
-    showWaitCursor(this, busy);
-}
-
-// The main window shows and hides the page on tab changes; the window system's own mapping
-// changes (minimising) are not tab changes and must not reset a running sequence's looks.
-void CDeviceConnectDlg::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
-}
-
-void CDeviceConnectDlg::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
-}
-
 void CDeviceConnectDlg::endLostLine() {
     if (!portOpened()) {
         return;
@@ -324,7 +297,7 @@ void CDeviceConnectDlg::addResultRow(std::string_view line, int n) {
 
 void CDeviceConnectDlg::rowClicked(int row) {
     // Nothing to choose before a search has ended or while a connect runs.
-    if (!resultsReady_ || busy_) {
+    if (!resultsReady_ || busy()) {
         return;
     }
     const QListWidgetItem* item = list_->item(row);

@@ -9,10 +9,10 @@
 // auto-connect is switched on, so the modem connects by itself.
 
 #include "engine/inquiry_line.h"
+#include "pages/common/modem_page.h"
 #include "pages/common/session_host.h"
 #include "serial/serial_factory.h"
 
-#include <QWidget>
 #include <array>
 #include <memory>
 #include <string>
@@ -22,7 +22,7 @@ class BitmapButton;
 class PortSettingsGroup;
 class QListWidget;
 
-class CDeviceConnectDlg : public QWidget, private SessionObserver {
+class CDeviceConnectDlg : public ModemPage, private SessionObserver {
     Q_OBJECT
 public:
     // sequenceMode values.
@@ -59,23 +59,17 @@ public:
     ModemSettings& wanted() { return link().wanted(); }
     ModemSettings& read() { return link().read(); }
     bool readBackDone() const { return readBackDone_; }
-    bool busy() const { return busy_; }
     bool resultsReady() const { return resultsReady_; }
     int resultCount() const { return resultCount_; }
     int deviceNumber() const { return deviceNumber_; }
     // Address of result 1 ... 8, 12 hexadecimal digits; empty when its line held none.
     const std::wstring& deviceAddress(int number) const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void createControls();
     void placeControls();
     void connectHandlers();
-    void presentIdleState();
-    void setBusy(bool busy);
+    void presentIdleState() override;
     void setLooks(int search, int cancel, int connect);
     void setButtonsEnabled(bool search, bool cancel, bool connect);
     void showIdleLook();
@@ -105,7 +99,6 @@ private:
     BitmapButton* connectButton_ = nullptr;
 
     bool readBackDone_ = false;
-    bool busy_ = false;
     bool resultsReady_ = false;
     int resultCount_ = 0;
     int deviceNumber_ = 0;

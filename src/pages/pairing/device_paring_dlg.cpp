@@ -13,16 +13,13 @@
 #include "res/pictures.h"
 #include "ui/bitmap_button.h"
 #include "ui/control_layout.h"
-#include "ui/dialog_font.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_templates.h"
 #include "ui/dialogs.h"
 #include "ui/edit_text.h"
-#include "ui/wait_cursor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QShowEvent>
 
 namespace {
 
@@ -74,15 +71,12 @@ bool succeeded(CheckResult result) {
 CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> masterPort,
                                    std::unique_ptr<ModemPort> slavePort,
                                    std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), probe_(std::move(probe)),
+    : ModemPage(parent, tmpl::kPairingPage), probe_(std::move(probe)),
       master_(
           *this, PairingRole::Master,
           new SessionHost(this, std::move(masterPort), *probe_, sideConfig(PairingRole::Master))),
       slave_(*this, PairingRole::Slave,
              new SessionHost(this, std::move(slavePort), *probe_, sideConfig(PairingRole::Slave))) {
-    setObjectName(QString::number(tmpl::kPairingPage));
-    resize(tmpl::kPageSize);
-    setFont(pageFont());
     createSide(master_, kMasterGroup, kMasterAddress, kMasterName);
     createSide(slave_, kSlaveGroup, kSlaveAddress, kSlaveName);
     pairingButton_ = nameControl(new BitmapButton(tr("Paring"), this), kTable, kPairing);
@@ -156,7 +150,7 @@ void CDeviceParingDlg::closePorts() {
 }
 
 bool CDeviceParingDlg::closeSide(PairingSide& side) {
-    const bool pairing = busy_;
+    const bool pairing = busy();
     side.host.close();
     side.readBackDone = false;
     side.group->portOpened = false;
@@ -184,7 +178,7 @@ void CDeviceParingDlg::leavePairingToMaster() {
 // Closing the master side, or the slave side before it handed over, ends a pairing under way:
 // the other modem is left as far as it got, and the page is usable again at once.
 void CDeviceParingDlg::stopPairing() {
-    if (!busy_) {
+    if (!busy()) {
         return;
     }
     for (PairingSide* side : {&master_, &slave_}) {
@@ -203,11 +197,6 @@ void CDeviceParingDlg::greyPairing() {
     pairingButton_->setEnabled(false);
 }
 
-void CDeviceParingDlg::setBusy(bool busy) {
-    busy_ = busy;
-    showWaitCursor(this, busy);
-}
-
 void CDeviceParingDlg::presentIdleState() {
     greyPairing();
     pairingButton_->sizeToFace();
@@ -222,22 +211,6 @@ void CDeviceParingDlg::presentIdleState() {
         side->nameEdit->setEnabled(false);
     }
     update();
-}
-
-// Only a tab change clears the page; the window being minimised and restored (spontaneous
-// events) leaves it as it is.
-void CDeviceParingDlg::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
-}
-
-void CDeviceParingDlg::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
 }
 
 void CDeviceParingDlg::stopSequenceTimers() {
@@ -332,7 +305,7 @@ void CDeviceParingDlg::addressArrived(PairingSide& side) {
 // Programming ----------------------------------------------------------------------------------
 
 void CDeviceParingDlg::startPairing() {
-    if (!pairingButton_->isEnabled() || busy_ || !fullyRead(master_) || !fullyRead(slave_)) {
+    if (!pairingButton_->isEnabled() || busy() || !fullyRead(master_) || !fullyRead(slave_)) {
         return;
     }
     const std::wstring masterName = master_.nameEdit->text().toStdWString();
@@ -396,7 +369,7 @@ void CDeviceParingDlg::endCheck(PairingSide& side, CheckResult result) {
 }
 
 void CDeviceParingDlg::finishIfChecked() {
-    if (!busy_ || master_.check == CheckResult::Pending || slave_.check == CheckResult::Pending) {
+    if (!busy() || master_.check == CheckResult::Pending || slave_.check == CheckResult::Pending) {
         return;
     }
     setBusy(false);

@@ -5,11 +5,11 @@
 // Pairing button programs the slave-role modem and then the master-role modem so that each is
 // bonded to the other. Afterwards both modems are read back to confirm that the settings took.
 
+#include "pages/common/modem_page.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/common/session_host.h"
 #include "serial/serial_factory.h"
 
-#include <QWidget>
 #include <memory>
 
 class BitmapButton;
@@ -68,7 +68,7 @@ struct PairingSide : SessionObserver {
     CheckResult check = CheckResult::Pending;
 };
 
-class CDeviceParingDlg : public QWidget, public PortListener {
+class CDeviceParingDlg : public ModemPage, public PortListener {
     Q_OBJECT
 public:
     // Looks of the Pairing button.
@@ -104,23 +104,17 @@ public:
     PairingSide& masterSide() { return master_; }
     PairingSide& slaveSide() { return slave_; }
     BitmapButton* pairingButton() const { return pairingButton_; }
-    bool busy() const { return busy_; }
     bool masterPortOpened() const { return master_.portOpened(); }
     bool slavePortOpened() const { return slave_.portOpened(); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     friend struct PairingSide;
 
     void createSide(PairingSide& side, const PortGroupIds& ids, int addressId, int nameId);
-    void presentIdleState();
+    void presentIdleState() override;
     // True when closing the side stopped a pairing under way.
     bool closeSide(PairingSide& side);
     void greyPairing();
-    void setBusy(bool busy);
     void stopPairing();
     // After the hand-over the master side goes on alone: the slave side is not checked.
     void leavePairingToMaster();
@@ -136,7 +130,6 @@ private:
     PairingSide master_;
     PairingSide slave_;
     BitmapButton* pairingButton_ = nullptr;
-    bool busy_ = false;
     // The slave side has been programmed and the master side started.
     bool handedOver_ = false;
 };

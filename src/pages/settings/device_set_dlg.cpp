@@ -16,13 +16,11 @@
 #include "res/pictures.h"
 #include "ui/bitmap_button.h"
 #include "ui/control_layout.h"
-#include "ui/dialog_font.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_templates.h"
 #include "ui/dialogs.h"
 #include "ui/edit_text.h"
 #include "ui/message_dlg.h"
-#include "ui/wait_cursor.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -30,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QShowEvent>
 
 namespace {
 
@@ -99,16 +96,13 @@ const char* reopenText(Reopen reason) {
 
 CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                              std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), probe_(std::move(probe)),
+    : ModemPage(parent, tmpl::kSettingsPage), probe_(std::move(probe)),
       host_(new SessionHost(this, std::move(port), *probe_,
                             LinkConfig{.addressMode = modes::kAddressRead})) {
     host_->setObserver(this);
     host_->onLineLost = [this] {
         endLostLine();
     };
-    setObjectName(QString::number(tmpl::kSettingsPage));
-    resize(tmpl::kPageSize);
-    setFont(pageFont());
     createControls();
     connectHandlers();
     swallowEnterAndEscape(this);
@@ -273,11 +267,6 @@ void CDeviceSetDlg::shutdownPage() {
     group_->portOpened = false;
 }
 
-void CDeviceSetDlg::setBusy(bool busy) {
-    busy_ = busy;
-    showWaitCursor(this, busy);
-}
-
 void CDeviceSetDlg::showNotice() {
     notice_->showOver(this);
     noticeShown_ = true;
@@ -287,22 +276,6 @@ void CDeviceSetDlg::hideNotice() {
     if (noticeShown_) {
         notice_->hide();
         noticeShown_ = false;
-    }
-}
-
-// Only a tab change clears the page; the window being minimised and restored (spontaneous
-// events) leaves it as it is.
-void CDeviceSetDlg::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
-}
-
-void CDeviceSetDlg::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
     }
 }
 

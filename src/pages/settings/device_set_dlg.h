@@ -5,10 +5,10 @@
 // the next save writes. The conversations run on the page's session host.
 
 #include "pages/common/field_check.h"
+#include "pages/common/modem_page.h"
 #include "pages/common/session_host.h"
 #include "serial/serial_factory.h"
 
-#include <QWidget>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -20,7 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 
-class CDeviceSetDlg : public QWidget, private SessionObserver {
+class CDeviceSetDlg : public ModemPage, private SessionObserver {
     Q_OBJECT
 public:
     // The page owns its serial port and probe; tests hand in doubles.
@@ -56,12 +56,7 @@ public:
     ModemSettings& read() { return link().read(); }
     bool portOpened() const;
     bool readBackDone() const { return readBackDone_; }
-    bool busy() const { return busy_; }
     bool noticeShown() const { return noticeShown_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void createControls();
@@ -70,8 +65,7 @@ private:
     void showReadyLook();
     void showIdleLook();
     void setModeControlsEnabled(bool enabled);
-    void presentIdleState();
-    void setBusy(bool busy);
+    void presentIdleState() override;
     void showNotice();
     void hideNotice();
     void endLostLine();
@@ -110,6 +104,5 @@ private:
     BitmapButton* advancedButton_ = nullptr;
 
     bool readBackDone_ = false;
-    bool busy_ = false;
     bool noticeShown_ = false;
 };
