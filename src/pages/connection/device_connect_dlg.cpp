@@ -1,7 +1,6 @@
 #include "pages/connection/device_connect_dlg.h"
 
 #include "engine/codes.h"
-#include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
@@ -62,13 +61,7 @@ QString rowText(std::string_view line) {
 
 CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                                      std::unique_ptr<ModemProbe> probe)
-    : ModemPage(parent, tmpl::kConnectionPage), probe_(std::move(probe)),
-      host_(new SessionHost(this, std::move(port), *probe_,
-                            LinkConfig{.addressMode = modes::kAddressRead})) {
-    host_->setObserver(this);
-    host_->onLineLost = [this] {
-        endLostLine();
-    };
+    : OnePortPage(parent, tmpl::kConnectionPage, std::move(port), std::move(probe)) {
     createControls();
     placeControls();
     connectHandlers();
@@ -82,19 +75,8 @@ CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort>
     w.baudIndex = kDefaultBaudIndex;
 }
 
-CDeviceConnectDlg::~CDeviceConnectDlg() {
-    shutdownPage();
-}
-
 void CDeviceConnectDlg::createControls() {
-    group_ =
-        new PortSettingsGroup(this, kTable, kConnectionPageGroup, wanted(), read(), *host_,
-                              {[this] { return readBackDone_ || !host_->idle() || portOpened(); },
-                               [this] { closeAndReset(); },
-                               [this] {
-                                   resultsReady_ = false;
-                                   host_->startReadBack(group_->portCombo()->currentText());
-                               }});
+    createPortGroup(kTable, kConnectionPageGroup, [this] { resultsReady_ = false; });
     listFrame_ = named(new res::PictureControl(res::kListFrame, this), kListFrame,
                        tr("Search Results Frame"));
     list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
@@ -125,18 +107,6 @@ void CDeviceConnectDlg::connectHandlers() {
     // A click on the empty part of the list names no row and does nothing.
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
-}
-
-void CDeviceConnectDlg::refreshPortList() {
-    ::refreshPortList(group_->portCombo());
-    group_->portsRefilled();
-    if (portOpened() && !group_->openedPortListed()) {
-        endLostLine();
-    }
-}
-
-bool CDeviceConnectDlg::portOpened() const {
-    return group_->portOpened;
 }
 
 const std::wstring& CDeviceConnectDlg::deviceAddress(int number) const {
@@ -207,29 +177,6 @@ void CDeviceConnectDlg::closeAndReset() {
     group_->openButton()->setLook(kPortOpenAvailable);
     list_->setEnabled(true);
     update();
-}
-
-void CDeviceConnectDlg::shutdownPage() {
-    host_->stopTimer();
-    host_->close();
-    group_->portOpened = false;
-}
-
-void CDeviceConnectDlg::endLostLine() {
-    if (!portOpened()) {
-        return;
-    }
-    const QString text = host_->endLostLine(group_->openedPort());
-    closeAndReset();
-    dialogs::postMessage(text, this);
-}
-
-void CDeviceConnectDlg::failed(const SessionFailure& failure) {
-    if (failure.kind == FailureKind::NoListing || failure.kind == FailureKind::NoAddress) {
-        dialogs::postMessage(
-            failure.kind == FailureKind::NoListing ? msg::kModemNotFound : msg::kModemFailed, this);
-        closeAndReset();
-    } // a lost line is ended by endLostLine(), which says where the walk stopped
 }
 
 void CDeviceConnectDlg::settingsRead(WalkId /*walk*/) {

@@ -9,20 +9,17 @@
 // auto-connect is switched on, so the modem connects by itself.
 
 #include "engine/inquiry_line.h"
-#include "pages/common/modem_page.h"
-#include "pages/common/session_host.h"
+#include "pages/common/one_port_page.h"
 #include "serial/serial_factory.h"
 
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
 
 class BitmapButton;
-class PortSettingsGroup;
 class QListWidget;
 
-class CDeviceConnectDlg : public ModemPage, private SessionObserver {
+class CDeviceConnectDlg : public OnePortPage {
     Q_OBJECT
 public:
     // sequenceMode values.
@@ -33,17 +30,8 @@ public:
     explicit CDeviceConnectDlg(QWidget* parent = nullptr,
                                std::unique_ptr<ModemPort> port = makeSerialPort(),
                                std::unique_ptr<ModemProbe> probe = makeModemProbe());
-    ~CDeviceConnectDlg() override;
 
-    // What the main window calls.
-    void refreshPortList();
-    void closeAndReset();
-    void shutdownPage();
-    bool portOpened() const;
-
-    // Sequence timer tick (every 10 ms); tests drive it themselves once the timer is stopped.
-    void tick() { host_->tick(); }
-    void stopSequenceTimer() { host_->stopTimer(); }
+    void closeAndReset() override;
 
     // Command buttons and the result list.
     void searchDevices();
@@ -51,14 +39,7 @@ public:
     void connectToDevice();
     void rowClicked(int row);
 
-    PortSettingsGroup& portGroup() const { return *group_; }
     QListWidget* resultList() const { return list_; }
-    SessionHost& host() { return *host_; }
-    ModemLink& link() { return host_->link(); }
-    StepState& steps() { return link().steps(); }
-    ModemSettings& wanted() { return link().wanted(); }
-    ModemSettings& read() { return link().read(); }
-    bool readBackDone() const { return readBackDone_; }
     bool resultsReady() const { return resultsReady_; }
     int resultCount() const { return resultCount_; }
     int deviceNumber() const { return deviceNumber_; }
@@ -75,7 +56,6 @@ private:
     void showIdleLook();
     void showReadyLook();
     void clearResults();
-    void endLostLine();
     void addResultRow(std::string_view line, int n);
 
     // What the session's walks meant.
@@ -86,11 +66,6 @@ private:
     void searchRow(InquiryLine kind, std::string_view line) override;
     void searchCancelled() override { showReadyLook(); }
     void connected() override;
-    void failed(const SessionFailure& failure) override;
-
-    std::unique_ptr<ModemProbe> probe_;
-    SessionHost* host_ = nullptr;
-    PortSettingsGroup* group_ = nullptr;
 
     QWidget* listFrame_ = nullptr;
     QListWidget* list_ = nullptr;
@@ -98,7 +73,6 @@ private:
     BitmapButton* cancelButton_ = nullptr;
     BitmapButton* connectButton_ = nullptr;
 
-    bool readBackDone_ = false;
     bool resultsReady_ = false;
     int resultCount_ = 0;
     int deviceNumber_ = 0;

@@ -2,7 +2,6 @@
 
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
-#include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/settings_file.h"
@@ -96,13 +95,7 @@ const char* reopenText(Reopen reason) {
 
 CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                              std::unique_ptr<ModemProbe> probe)
-    : ModemPage(parent, tmpl::kSettingsPage), probe_(std::move(probe)),
-      host_(new SessionHost(this, std::move(port), *probe_,
-                            LinkConfig{.addressMode = modes::kAddressRead})) {
-    host_->setObserver(this);
-    host_->onLineLost = [this] {
-        endLostLine();
-    };
+    : OnePortPage(parent, tmpl::kSettingsPage, std::move(port), std::move(probe)) {
     createControls();
     connectHandlers();
     swallowEnterAndEscape(this);
@@ -114,18 +107,8 @@ CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
     applyFactorySettings(wanted());
 }
 
-CDeviceSetDlg::~CDeviceSetDlg() {
-    shutdownPage();
-}
-
 void CDeviceSetDlg::createControls() {
-    group_ =
-        new PortSettingsGroup(this, kTable, kSettingsPageGroup, wanted(), read(), *host_,
-                              {[this] { return readBackDone_ || !host_->idle() || portOpened(); },
-                               [this] { closeAndReset(); },
-                               [this] {
-                                   host_->startReadBack(group_->portCombo()->currentText());
-                               }});
+    createPortGroup(kTable, kSettingsPageGroup);
     addressEdit_ = named(new QLineEdit(this), kAddress, tr("Device Address"));
     addressEdit_->setReadOnly(true);
     nameEdit_ = named(new QLineEdit(this), kName, tr("Device Name"));
@@ -186,18 +169,6 @@ void CDeviceSetDlg::connectHandlers() {
     connect(resetButton_, &QPushButton::clicked, this, &CDeviceSetDlg::factoryReset);
     connect(transmitButton_, &QPushButton::clicked, this, &CDeviceSetDlg::transmit);
     connect(advancedButton_, &QPushButton::clicked, this, &CDeviceSetDlg::openAdvancedSettings);
-}
-
-void CDeviceSetDlg::refreshPortList() {
-    ::refreshPortList(group_->portCombo());
-    group_->portsRefilled();
-    if (portOpened() && !group_->openedPortListed()) {
-        endLostLine();
-    }
-}
-
-bool CDeviceSetDlg::portOpened() const {
-    return group_->portOpened;
 }
 
 void CDeviceSetDlg::updateControls() {
@@ -261,12 +232,6 @@ void CDeviceSetDlg::closeAndReset() {
     update();
 }
 
-void CDeviceSetDlg::shutdownPage() {
-    host_->stopTimer();
-    host_->close();
-    group_->portOpened = false;
-}
-
 void CDeviceSetDlg::showNotice() {
     notice_->showOver(this);
     noticeShown_ = true;
@@ -277,15 +242,6 @@ void CDeviceSetDlg::hideNotice() {
         notice_->hide();
         noticeShown_ = false;
     }
-}
-
-void CDeviceSetDlg::endLostLine() {
-    if (!portOpened()) {
-        return;
-    }
-    const QString text = host_->endLostLine(group_->openedPort());
-    closeAndReset();
-    dialogs::postMessage(text, this);
 }
 
 // What the session says -------------------------------------------------------------------
@@ -305,15 +261,10 @@ void CDeviceSetDlg::addressRead() {
 }
 
 void CDeviceSetDlg::failed(const SessionFailure& failure) {
-    switch (failure.kind) {
-    case FailureKind::NoListing:
-    case FailureKind::NoAddress:
-        dialogs::postMessage(
-            failure.kind == FailureKind::NoListing ? msg::kModemNotFound : msg::kModemFailed, this);
-        closeAndReset();
-        break;
-    case FailureKind::NoReread: hideNotice(); break; // the controls stay as the save left them
-    default: break; // a lost line is ended by endLostLine(), which says where the walk stopped
+    if (failure.kind == FailureKind::NoReread) {
+        hideNotice(); // the controls stay as the save left them
+    } else {
+        OnePortPage::failed(failure);
     }
 }
 

@@ -5,42 +5,31 @@
 // the next save writes. The conversations run on the page's session host.
 
 #include "pages/common/field_check.h"
-#include "pages/common/modem_page.h"
-#include "pages/common/session_host.h"
+#include "pages/common/one_port_page.h"
 #include "serial/serial_factory.h"
 
-#include <memory>
 #include <string_view>
 #include <vector>
 
 class BitmapButton;
 class CMessageDlg;
-class PortSettingsGroup;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 
-class CDeviceSetDlg : public ModemPage, private SessionObserver {
+class CDeviceSetDlg : public OnePortPage {
     Q_OBJECT
 public:
     // The page owns its serial port and probe; tests hand in doubles.
     explicit CDeviceSetDlg(QWidget* parent = nullptr,
                            std::unique_ptr<ModemPort> port = makeSerialPort(),
                            std::unique_ptr<ModemProbe> probe = makeModemProbe());
-    ~CDeviceSetDlg() override;
 
-    // What the main window calls.
-    void refreshPortList();
-    void closeAndReset();
-    void shutdownPage();
+    void closeAndReset() override;
     // File menu: writes the wanted settings to the file, or reads the file into them and shows
     // what was read. Says so when the file cannot be written or read.
     void writeSettingsFile(const std::wstring& path);
     void readSettingsFile(const std::wstring& path);
-
-    // Sequence timer tick (every 10 ms); tests drive it themselves once the timer is stopped.
-    void tick() { host_->tick(); }
-    void stopSequenceTimer() { host_->stopTimer(); }
 
     // Command buttons.
     void saveSetting();
@@ -48,14 +37,6 @@ public:
     void transmit();
     void openAdvancedSettings();
 
-    PortSettingsGroup& portGroup() const { return *group_; }
-    SessionHost& host() { return *host_; }
-    ModemLink& link() { return host_->link(); }
-    StepState& steps() { return link().steps(); }
-    ModemSettings& wanted() { return link().wanted(); }
-    ModemSettings& read() { return link().read(); }
-    bool portOpened() const;
-    bool readBackDone() const { return readBackDone_; }
     bool noticeShown() const { return noticeShown_; }
 
 private:
@@ -68,7 +49,6 @@ private:
     void presentIdleState() override;
     void showNotice();
     void hideNotice();
-    void endLostLine();
 
     // What the session's walks meant.
     void settingsRead(WalkId walk) override;
@@ -82,9 +62,6 @@ private:
     // The page's texts as the fields that carry them, for refusing what may not be sent.
     static std::vector<TextField> textFields(const ModemSettings& settings);
 
-    std::unique_ptr<ModemProbe> probe_;
-    SessionHost* host_ = nullptr;
-    PortSettingsGroup* group_ = nullptr;
     CMessageDlg* notice_ = nullptr;
 
     QLineEdit* addressEdit_ = nullptr;
@@ -103,6 +80,5 @@ private:
     BitmapButton* resetButton_ = nullptr;
     BitmapButton* advancedButton_ = nullptr;
 
-    bool readBackDone_ = false;
     bool noticeShown_ = false;
 };
