@@ -211,6 +211,24 @@ TEST_F(PortGroup, PressingWhileActiveClosesInsteadOfOpening) {
     EXPECT_EQ(probe.calls.size(), 1u);
 }
 
+// The probe runs off the window's thread: Port Open waits for it with the button disabled, and
+// closing the page meanwhile gives the open up, whatever the probe then finds.
+TEST_F(PortGroup, ClosingWhileTheProbeRunsGivesTheOpenUp) {
+    group.togglePortOpen();
+    EXPECT_TRUE(host.probing());
+    EXPECT_FALSE(group.openButton()->isEnabled());
+    group.togglePortOpen(); // pressed again while probing: nothing more
+    host.close();
+    EXPECT_TRUE(group.openButton()->isEnabled());
+    host.finishProbe();
+    EXPECT_EQ(probe.calls.size(), 1u);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(group.portOpened);
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(dialogs::takeMessages().empty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(PortGroup, NothingHappensWithoutAPortChoice) {
     group.portCombo()->setCurrentIndex(-1);
     toggle();

@@ -103,8 +103,12 @@ void SessionHost::startReadBack(const QString& portName) {
 }
 
 void SessionHost::close() {
-    openDone_ = nullptr; // a Port Open under way is abandoned
-    finishProbe();
+    // A Port Open under way is given up at once; its probe's answer, when it comes, opens nothing.
+    if (auto done = std::exchange(openDone_, nullptr)) {
+        OpenOutcome abandoned;
+        abandoned.kind = OpenOutcome::Kind::Abandoned;
+        done(abandoned);
+    }
     if (port_->isOpen()) {
         port_->close();
     }

@@ -63,7 +63,8 @@ public:
     void finishProbe();
     // Starts the read-back on the port just opened, with the AT trace named after it.
     void startReadBack(const QString& portName);
-    // Closes the port and ends whatever the session runs; the timer stops.
+    // Closes the port and ends whatever the session runs; the timer stops. A Port Open still
+    // probing ends as abandoned.
     void close();
     bool isOpen() const { return port_->isOpen(); }
     // The lost line's text ("Master role" names a side, or empty); the session's walk ends
