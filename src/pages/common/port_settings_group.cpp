@@ -17,14 +17,8 @@ constexpr uint8_t kStopCodeOne = 0;
 constexpr uint8_t kStopCodeTwo = 2;
 
 template <class T>
-T* makeControl(QWidget* page, ControlTable table, int id) {
-    return nameControl(new T(page), table, id);
-}
-
-QRadioButton* makeRadio(QWidget* page, ControlTable table, int id, const QString& accessibleName) {
-    auto* radio = makeControl<QRadioButton>(page, table, id);
-    radio->setAccessibleName(accessibleName);
-    return radio;
+T* makeControl(QWidget* page, ControlTable table, int id, const QString& accessibleName) {
+    return nameControl(new T(page), table, id, accessibleName);
 }
 
 void pairUp(QWidget* page, QRadioButton* first, QRadioButton* second) {
@@ -61,18 +55,16 @@ PortSettingsGroup::PortSettingsGroup(QWidget* page, ControlTable table, const Po
                                      ModemSettings& wanted, ModemSettings& read, SessionHost& host,
                                      Hooks hooks)
     : QObject(page), page_(page), wanted_(wanted), read_(read), host_(host),
-      hooks_(std::move(hooks)), portCombo_(makeControl<QComboBox>(page, table, ids.port)),
-      baudCombo_(makeControl<QComboBox>(page, table, ids.baud)),
-      parityCombo_(makeControl<QComboBox>(page, table, ids.parity)),
-      flowOn_(makeRadio(page, table, ids.flowOn, tr("Flow Control Enabled"))),
-      flowOff_(makeRadio(page, table, ids.flowOff, tr("Flow Control Disabled"))),
-      stopOne_(makeRadio(page, table, ids.stopOne, tr("Stop Bits One"))),
-      stopTwo_(makeRadio(page, table, ids.stopTwo, tr("Stop Bits Two"))),
+      hooks_(std::move(hooks)),
+      portCombo_(makeControl<QComboBox>(page, table, ids.port, tr("COM Port"))),
+      baudCombo_(makeControl<QComboBox>(page, table, ids.baud, tr("Baud Rate"))),
+      parityCombo_(makeControl<QComboBox>(page, table, ids.parity, tr("Parity"))),
+      flowOn_(makeControl<QRadioButton>(page, table, ids.flowOn, tr("Flow Control Enabled"))),
+      flowOff_(makeControl<QRadioButton>(page, table, ids.flowOff, tr("Flow Control Disabled"))),
+      stopOne_(makeControl<QRadioButton>(page, table, ids.stopOne, tr("Stop Bits One"))),
+      stopTwo_(makeControl<QRadioButton>(page, table, ids.stopTwo, tr("Stop Bits Two"))),
       openButton_(nameControl(new BitmapButton(tr("Port Open"), page), table, ids.open)) {
     openButton_->setLook(kPortOpenAvailable);
-    portCombo_->setAccessibleName(tr("COM Port"));
-    baudCombo_->setAccessibleName(tr("Baud Rate"));
-    parityCombo_->setAccessibleName(tr("Parity"));
     for (const BaudEntry& entry : kBaudList) {
         baudCombo_->addItem(QString::number(entry.rate));
     }

@@ -41,13 +41,6 @@ constexpr Looks kConnectLooks{210, 193, 192};
 constexpr ControlTable kTable = res::kConnectionControls;
 constexpr qsizetype kRowChars = 255;
 
-template <class T>
-T* named(T* control, int id, const QString& accessibleName) {
-    nameControl(control, kTable, id);
-    control->setAccessibleName(accessibleName);
-    return control;
-}
-
 // The text a row shows: the line as received, without its line end.
 QString rowText(std::string_view line) {
     QString text = QString::fromStdWString(fromBytes(line));
@@ -77,17 +70,18 @@ CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort>
 
 void CDeviceConnectDlg::createControls() {
     createPortGroup(kTable, kConnectionPageGroup, [this] { resultsReady_ = false; });
-    listFrame_ = named(new res::PictureControl(res::kListFrame, this), kListFrame,
-                       tr("Search Results Frame"));
-    list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
+    listFrame_ = nameControl(new res::PictureControl(res::kListFrame, this), kTable, kListFrame,
+                             tr("Search Results Frame"));
+    list_ = nameControl(new QListWidget(this), kTable, kResultList, tr("Modem Number"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    searchButton_ =
-        named(new BitmapButton(tr("Search Devices"), this), kSearch, tr("Search Devices"));
-    cancelButton_ =
-        named(new BitmapButton(tr("Cancel Search"), this), kCancel, tr("Cancel Search"));
-    connectButton_ = named(new BitmapButton(tr("Connect"), this), kConnect, tr("Connect"));
+    searchButton_ = nameControl(new BitmapButton(tr("Search Devices"), this), kTable, kSearch,
+                                tr("Search Devices"));
+    cancelButton_ = nameControl(new BitmapButton(tr("Cancel Search"), this), kTable, kCancel,
+                                tr("Cancel Search"));
+    connectButton_ =
+        nameControl(new BitmapButton(tr("Connect"), this), kTable, kConnect, tr("Connect"));
 }
 
 void CDeviceConnectDlg::placeControls() {

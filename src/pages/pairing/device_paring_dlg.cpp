@@ -37,8 +37,7 @@ constexpr uint8_t kFlowShownOn = 6;
 constexpr ControlTable kTable = res::kPairingControls;
 
 QLineEdit* edit(QWidget* page, int id, const QString& accessibleName) {
-    auto* control = nameControl(new QLineEdit(page), kTable, id);
-    control->setAccessibleName(accessibleName);
+    auto* control = nameControl(new QLineEdit(page), kTable, id, accessibleName);
     control->setEnabled(false);
     return control;
 }
@@ -79,8 +78,8 @@ CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> m
              new SessionHost(this, std::move(slavePort), *probe_, sideConfig(PairingRole::Slave))) {
     createSide(master_, kMasterGroup, kMasterAddress, kMasterName);
     createSide(slave_, kSlaveGroup, kSlaveAddress, kSlaveName);
-    pairingButton_ = nameControl(new BitmapButton(tr("Paring"), this), kTable, kPairing);
-    pairingButton_->setAccessibleName(tr("Pairing"));
+    pairingButton_ =
+        nameControl(new BitmapButton(tr("Paring"), this), kTable, kPairing, tr("Pairing"));
     connect(pairingButton_, &QPushButton::clicked, this, &CDeviceParingDlg::startPairing);
     greyPairing();
     ::placeControls(this, kTable);

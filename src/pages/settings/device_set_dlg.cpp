@@ -64,15 +64,8 @@ constexpr int kTransmitLooks[] = {160, 161};
 
 constexpr ControlTable kTable = res::kSettingsControls;
 
-template <class T>
-T* named(T* control, int id, const QString& accessibleName) {
-    nameControl(control, kTable, id);
-    control->setAccessibleName(accessibleName);
-    return control;
-}
-
 QRadioButton* radio(QWidget* page, int id, const QString& name) {
-    return named(new QRadioButton(page), id, name);
+    return nameControl(new QRadioButton(page), kTable, id, name);
 }
 
 void showPair(QRadioButton* zero, QRadioButton* one, uint8_t value) {
@@ -109,11 +102,11 @@ CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
 
 void CDeviceSetDlg::createControls() {
     createPortGroup(kTable, kSettingsPageGroup);
-    addressEdit_ = named(new QLineEdit(this), kAddress, tr("Device Address"));
+    addressEdit_ = nameControl(new QLineEdit(this), kTable, kAddress, tr("Device Address"));
     addressEdit_->setReadOnly(true);
-    nameEdit_ = named(new QLineEdit(this), kName, tr("Device Name"));
-    pinEdit_ = named(new QLineEdit(this), kPin, tr("Pin Code"));
-    bondEdit_ = named(new QLineEdit(this), kBond, tr("Bonded Address"));
+    nameEdit_ = nameControl(new QLineEdit(this), kTable, kName, tr("Device Name"));
+    pinEdit_ = nameControl(new QLineEdit(this), kTable, kPin, tr("Pin Code"));
+    bondEdit_ = nameControl(new QLineEdit(this), kTable, kBond, tr("Bonded Address"));
     forceUpperCase(addressEdit_);
     forceUpperCase(bondEdit_);
     addressEdit_->setMaxLength(kAddressLimit);
@@ -131,11 +124,11 @@ void CDeviceSetDlg::createControls() {
         pair->addButton(second);
     }
 
-    commandEdit_ = named(new QLineEdit(this), kCommand, tr("AT Command"));
+    commandEdit_ = nameControl(new QLineEdit(this), kTable, kCommand, tr("AT Command"));
     forceUpperCase(commandEdit_);
-    logFrame_ =
-        named(new res::PictureControl(res::kLogFrame, this), kLogFrame, tr("Command Log Frame"));
-    log_ = named(new QPlainTextEdit(this), kLog, tr("Command Log"));
+    logFrame_ = nameControl(new res::PictureControl(res::kLogFrame, this), kTable, kLogFrame,
+                            tr("Command Log Frame"));
+    log_ = nameControl(new QPlainTextEdit(this), kTable, kLog, tr("Command Log"));
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setCenterOnScroll(false);
@@ -143,12 +136,14 @@ void CDeviceSetDlg::createControls() {
     // oldest lines go first.
     log_->setMaximumBlockCount(kLogLines);
 
-    transmitButton_ = named(new BitmapButton(tr("Transmit"), this), kTransmit, tr("Transmit"));
-    saveButton_ = named(new BitmapButton(tr("Save Settings"), this), kSave, tr("Save Settings"));
-    resetButton_ =
-        named(new BitmapButton(tr("Factory Reset"), this), kFactoryReset, tr("Factory Reset"));
-    advancedButton_ =
-        named(new BitmapButton(tr("Advanced Settings"), this), kAdvanced, tr("Advanced Settings"));
+    transmitButton_ =
+        nameControl(new BitmapButton(tr("Transmit"), this), kTable, kTransmit, tr("Transmit"));
+    saveButton_ = nameControl(new BitmapButton(tr("Save Settings"), this), kTable, kSave,
+                              tr("Save Settings"));
+    resetButton_ = nameControl(new BitmapButton(tr("Factory Reset"), this), kTable, kFactoryReset,
+                               tr("Factory Reset"));
+    advancedButton_ = nameControl(new BitmapButton(tr("Advanced Settings"), this), kTable,
+                                  kAdvanced, tr("Advanced Settings"));
 
     ::placeControls(this, kTable);
     logFrame_->resize(res::pictureSize(res::kLogFrame));
@@ -181,35 +176,26 @@ void CDeviceSetDlg::updateControls() {
     pushText(bondEdit_, QString::fromStdWString(w.bondAddress), kBondLimit);
 }
 
-void CDeviceSetDlg::setModeControlsEnabled(bool enabled) {
+// Ready: a modem has been read and can be written to; idle: nothing to write to.
+void CDeviceSetDlg::showLook(bool ready) {
+    const size_t look = ready ? 0 : 1;
+    group_->openButton()->setLook(ready ? kPortOpenActive : kPortOpenAvailable);
+    saveButton_->setLook(kSaveLooks[look]);
+    resetButton_->setLook(kResetLooks[look]);
+    advancedButton_->setLook(kAdvancedLooks[look]);
+    transmitButton_->setLook(kTransmitLooks[look]);
     for (QWidget* control : std::initializer_list<QWidget*>{
              transmitButton_, addressEdit_, nameEdit_, pinEdit_, bondEdit_, nonDiscoverable_,
              discoverable_, master_, slave_, saveButton_, resetButton_, advancedButton_}) {
-        control->setEnabled(enabled);
+        control->setEnabled(ready);
+    }
+    if (ready) {
+        group_->setSettingsEnabled(true);
     }
 }
 
-void CDeviceSetDlg::showReadyLook() {
-    group_->openButton()->setLook(kPortOpenActive);
-    saveButton_->setLook(kSaveLooks[0]);
-    resetButton_->setLook(kResetLooks[0]);
-    advancedButton_->setLook(kAdvancedLooks[0]);
-    transmitButton_->setLook(kTransmitLooks[0]);
-    setModeControlsEnabled(true);
-    group_->setSettingsEnabled(true);
-}
-
-void CDeviceSetDlg::showIdleLook() {
-    group_->openButton()->setLook(kPortOpenAvailable);
-    saveButton_->setLook(kSaveLooks[1]);
-    resetButton_->setLook(kResetLooks[1]);
-    advancedButton_->setLook(kAdvancedLooks[1]);
-    transmitButton_->setLook(kTransmitLooks[1]);
-    setModeControlsEnabled(false);
-}
-
 void CDeviceSetDlg::presentIdleState() {
-    showIdleLook();
+    showLook(false);
     for (BitmapButton* button :
          {group_->openButton(), saveButton_, resetButton_, advancedButton_, transmitButton_}) {
         button->sizeToFace();
@@ -227,7 +213,7 @@ void CDeviceSetDlg::closeAndReset() {
     // A save cut short by closing must not leave the wait cursor or the notice behind.
     setBusy(false);
     hideNotice();
-    showIdleLook();
+    showLook(false);
     group_->portCombo()->setEnabled(true);
     update();
 }
@@ -249,7 +235,7 @@ void CDeviceSetDlg::hideNotice() {
 void CDeviceSetDlg::settingsRead(WalkId walk) {
     hideNotice();
     updateControls();
-    showReadyLook();
+    showLook(true);
     if (walk == WalkId::ReadBack) {
         readBackDone_ = true;
     }
@@ -296,14 +282,14 @@ void CDeviceSetDlg::saveSetting() {
     wanted().pinCode = typed.pinCode;
     wanted().bondAddress = typed.bondAddress;
     wanted().bondAddressPlain = withoutDashes(wanted().bondAddress);
-    showIdleLook();
+    showLook(false);
     update();
     host_->session().save(wanted(), walks::kSave);
     showNotice();
 }
 
 void CDeviceSetDlg::factoryReset() {
-    showIdleLook();
+    showLook(false);
     update();
     applyFactorySettings(wanted());
     host_->session().save(wanted(), walks::kFactoryReset);

@@ -43,9 +43,7 @@ private:
     void createControls();
     void connectHandlers();
     void updateControls();
-    void showReadyLook();
-    void showIdleLook();
-    void setModeControlsEnabled(bool enabled);
+    void showLook(bool ready);
     void presentIdleState() override;
     void showNotice();
     void hideNotice();
