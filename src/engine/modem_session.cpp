@@ -196,7 +196,7 @@ std::optional<StopPoint> ModemSession::stopPoint() const {
 
 void ModemSession::lineLost() {
     lost_ = true;
-    if (phase_ == Phase::Walk) {
+    if (phase_ == Phase::Walk || !link_.idle()) {
         link_.lineLost(); // reports where the walk stopped
     } else if (phase_ != Phase::Idle) {
         fail(WalkId::ReadBack, StepId::Idle, "the line went away", FailureKind::LineLost);

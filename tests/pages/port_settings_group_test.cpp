@@ -108,7 +108,7 @@ TEST_F(PortGroup, OpenProbesThenOpensAndCopiesWantedIntoRead) {
     EXPECT_EQ(probe.calls[0].baudRate, 115200u);
     EXPECT_EQ(probe.calls[0].stopBits, 2);
     EXPECT_EQ(probe.calls[0].parity, 2);
-    EXPECT_TRUE(probe.waitCursorShown) << "the probe blocks the window for up to two seconds";
+    EXPECT_TRUE(probe.waitCursorShown) << "the probe takes up to two seconds";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(port.portNumber, 12);
     EXPECT_EQ(port.stopBits, 2);
