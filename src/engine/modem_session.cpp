@@ -40,13 +40,20 @@ LineSettings lineFollowing(const LineSettings& now, Reopen reason, const ModemSe
 }
 
 ModemSession::ModemSession(SessionLine& line, SessionOptions options)
-    : line_(line), options_(options), link_(static_cast<BytePipe&>(line), options.link) {
+    : line_(&line), options_(options), link_(static_cast<BytePipe&>(line), options.link) {
+    link_.setObserver(this);
+}
+
+ModemSession::ModemSession(ModemPort& port, SessionOptions options)
+    : options_(options), link_(port, options.link) {
+    options_.followLineSettings = false;
     link_.setObserver(this);
 }
 
 // A walk starts once whatever was sent before is answered: nothing of an earlier reply may
 // reach it.
 void ModemSession::run(const Walk& walk) {
+    closing_.reset();
     pending_ = &walk;
     phase_ = Phase::Flush;
     startWhenSettled();
@@ -71,11 +78,14 @@ void ModemSession::finishJob() {
     startWhenSettled();
 }
 
-void ModemSession::fail(WalkId walk, StepId step, std::string why) {
-    failure_ = SessionFailure{walk, step, std::move(why)};
+void ModemSession::fail(WalkId walk, StepId step, std::string why, FailureKind kind) {
+    failure_ = SessionFailure{walk, step, std::move(why), kind};
     pending_ = nullptr;
     phase_ = Phase::Idle;
     link_.stop();
+    if (observer_ != nullptr) {
+        observer_->failed(*failure_);
+    }
 }
 
 void ModemSession::stop() {
@@ -129,6 +139,16 @@ void ModemSession::check() {
     run(walks::kCheck);
 }
 
+void ModemSession::walk(const Walk& walk) {
+    failure_.reset();
+    run(walk);
+}
+
+void ModemSession::watchLink() {
+    failure_.reset();
+    run(walks::kWatchLink);
+}
+
 void ModemSession::sendRaw(std::string_view bytes) {
     phase_ = Phase::Idle;
     link_.sendTerminalLine(bytes);
@@ -137,6 +157,9 @@ void ModemSession::sendRaw(std::string_view bytes) {
 void ModemSession::terminalLineArrived(std::string_view line) {
     if (loose_) {
         loose_(line);
+    }
+    if (observer_ != nullptr) {
+        observer_->terminalLine(line);
     }
 }
 
@@ -192,13 +215,36 @@ void ModemSession::advance() {
     }
 }
 
+void ModemSession::dataArrived() {
+    link_.dataArrived();
+}
+
+std::optional<StopPoint> ModemSession::stopPoint() const {
+    const Walk* walk = link_.walk();
+    const Step* step = link_.step();
+    if (walk == nullptr || step == nullptr) {
+        return std::nullopt;
+    }
+    return StopPoint{walk->name, stepName(step->id), step->number};
+}
+
 void ModemSession::lineLost() {
     lost_ = true;
-    if (phase_ == Phase::Walk) {
+    if (phase_ == Phase::Walk || !link_.idle()) {
         link_.lineLost(); // reports where the walk stopped
     } else if (phase_ != Phase::Idle) {
-        fail(WalkId::ReadBack, StepId::Idle, "the line went away");
+        fail(WalkId::ReadBack, StepId::Idle, "the line went away", FailureKind::LineLost);
     }
+}
+
+// A walk that goes on to close the port fails once it gets there, at the tick it always has.
+void ModemSession::failAtClose(SessionFailure failure) {
+    const Step* next = link_.step();
+    if (next != nullptr && next->action == Action::Close) {
+        closing_ = std::move(failure);
+        return;
+    }
+    fail(failure.walk, failure.step, std::move(failure.why), failure.kind);
 }
 
 // Walk ends -----------------------------------------------------------------------------------
@@ -207,6 +253,15 @@ void ModemSession::inquiryLineArrived(InquiryLine kind, std::string_view line) {
     if (kind == InquiryLine::Device) {
         rows_.emplace_back(line);
     }
+    if (observer_ != nullptr) {
+        observer_->searchRow(kind, line);
+    }
+}
+
+void ModemSession::entryAnnounced(const char* row) {
+    if (observer_ != nullptr) {
+        observer_->announced(row);
+    }
 }
 
 void ModemSession::stepEnded(const StepEvent& event) {
@@ -214,7 +269,7 @@ void ModemSession::stepEnded(const StepEvent& event) {
         return;
     }
     if (event.outcome == Outcome::LineLost) {
-        fail(event.walk, event.step, "the line went away");
+        fail(event.walk, event.step, "the line went away", FailureKind::LineLost);
         return;
     }
     switch (event.walk) {
@@ -222,8 +277,48 @@ void ModemSession::stepEnded(const StepEvent& event) {
     case WalkId::FactoryReset:
     case WalkId::ProgramSlave:
     case WalkId::ProgramMaster:
-    case WalkId::Reread: saveEnded(event); return;
-    default: walkEnded(event); return;
+    case WalkId::Reread: saveEnded(event); break;
+    default: walkEnded(event); break;
+    }
+    if (phase_ == Phase::Walk && link_.idle()) {
+        finishJob(); // a walk without a job rule of its own ends with its last step
+    }
+    // Told after the job's own rule, so that an observer may start the next job at once.
+    tell(event);
+}
+
+// What the step's end means, for the observer.
+void ModemSession::tell(const StepEvent& e) {
+    if (observer_ == nullptr) {
+        return;
+    }
+    const bool done = e.outcome == Outcome::Done;
+    switch (e.step) {
+    case StepId::ListingWait:
+        if (done) {
+            observer_->settingsRead(e.walk);
+        }
+        return;
+    case StepId::AddressWait:
+        if (done) {
+            observer_->addressRead();
+        }
+        return;
+    case StepId::WalkStart: observer_->writing(); return;
+    case StepId::FinalPause: observer_->written(e.walk); return;
+    case StepId::EntryPause:
+        if (e.outcome == Outcome::Reopen) {
+            observer_->reopenNeeded(link_.reopenReason());
+        } else if (e.walk == WalkId::Connect && done) {
+            observer_->connected();
+        }
+        return;
+    case StepId::InquiryPause: observer_->inquiryStarted(); return;
+    case StepId::CancelSearch: observer_->searchCancelled(); return;
+    case StepId::CheckAsk: observer_->checkAsked(); return;
+    case StepId::CheckWait: observer_->checked(done); return;
+    case StepId::WatchLink: observer_->linkSeen(); return;
+    default: return;
     }
 }
 
@@ -232,29 +327,45 @@ void ModemSession::walkEnded(const StepEvent& e) {
     switch (e.step) {
     case StepId::ListingWait:
         if (!done && e.outcome != Outcome::TimedOut) {
-            fail(e.walk, e.step, "no settings listing came");
+            failAtClose({e.walk, e.step, "no settings listing came", FailureKind::NoListing});
         }
         return;
-    case StepId::AddressWait: ended(e, done, "no address came"); return;
-    case StepId::Closing: fail(e.walk, e.step, "no settings listing came"); return;
+    case StepId::AddressWait:
+        if (done) {
+            finishJob();
+        } else {
+            failAtClose({e.walk, e.step, "no address came", FailureKind::NoAddress});
+        }
+        return;
+    case StepId::Closing: {
+        SessionFailure f = closing_.value_or(
+            SessionFailure{e.walk, e.step, "no settings listing came", FailureKind::NoListing});
+        closing_.reset();
+        fail(f.walk, f.step, std::move(f.why), f.kind);
+        return;
+    }
     case StepId::CodesOnPause:
         link_.read().atQ = byteOf(ResultCodes::Sent);
         connect(bond_);
         return;
     case StepId::InquiryWait:
-        ended(e, done, "the search did not end with \"Inquiry End.\"");
+        ended(e, done, "the search did not end with \"Inquiry End.\"", FailureKind::SearchUnended);
         return;
-    case StepId::EntryPause: ended(e, true, ""); return; // the connect walk's end
-    case StepId::CheckWait: ended(e, done, "no settings listing came"); return;
+    case StepId::EntryPause: // the connect walk's end
+        finishJob();
+        return;
+    case StepId::CheckWait:
+        ended(e, done, "no settings listing came", FailureKind::NoCheckListing);
+        return;
     default: return;
     }
 }
 
-void ModemSession::ended(const StepEvent& e, bool ok, const char* why) {
+void ModemSession::ended(const StepEvent& e, bool ok, const char* why, FailureKind kind) {
     if (ok) {
         finishJob();
     } else {
-        fail(e.walk, e.step, why);
+        fail(e.walk, e.step, why, kind);
     }
 }
 
@@ -266,7 +377,7 @@ void ModemSession::saveEnded(const StepEvent& e) {
             return;
         }
         ++reopens_;
-        line_.drainOutput();
+        line_->drainOutput();
         settleTicks_ = 0;
         phase_ = Phase::Settle;
         return;
@@ -276,7 +387,8 @@ void ModemSession::saveEnded(const StepEvent& e) {
         if (e.outcome != Outcome::Done) {
             fail(e.walk, e.step,
                  pendingReopen_ != Reopen::None ? "no settings listing at the new line settings"
-                                                : "no settings listing after saving");
+                                                : "no settings listing after saving",
+                 FailureKind::NoReread);
         } else if (e.walk == WalkId::Reread) {
             pendingReopen_ = Reopen::None;
             link_.wanted() = target_; // the save goes on from what the modem now holds
@@ -297,12 +409,12 @@ void ModemSession::saveEnded(const StepEvent& e) {
 
 // The port takes the line setting the modem took, then the modem is read at it.
 void ModemSession::follow() {
-    const LineSettings next = lineFollowing(line_.settings(), pendingReopen_, target_);
-    if (auto why = line_.reconfigure(next); !why.empty()) {
-        fail(saveWalk_->id, StepId::EntryPause, why);
+    const LineSettings next = lineFollowing(line_->settings(), pendingReopen_, target_);
+    if (auto why = line_->reconfigure(next); !why.empty()) {
+        fail(saveWalk_->id, StepId::EntryPause, why, FailureKind::LineRefused);
         return;
     }
-    line_.purgeInput();
+    line_->purgeInput();
     run(walks::kReread);
 }
 
@@ -321,11 +433,11 @@ void ModemSession::probe(ProbePlan plan) {
 }
 
 void ModemSession::probeTry() {
-    while (try_ < plan_.tries.size()) {
-        if (line_.reconfigure(plan_.tries[try_]).empty()) {
+    while (line_ != nullptr && try_ < plan_.tries.size()) {
+        if (line_->reconfigure(plan_.tries[try_]).empty()) {
             tryLimit_ = std::max(plan_.limit, probeTryTicks(plan_.tries[try_].baudRate));
-            line_.drainOutput();
-            line_.purgeInput();
+            line_->drainOutput();
+            line_->purgeInput();
             heard_.clear();
             silence_ = 0;
             askedAddress_ = true;
@@ -334,7 +446,7 @@ void ModemSession::probeTry() {
         }
         ++try_; // a speed the port cannot take is skipped
     }
-    fail(WalkId::ReadBack, StepId::Idle, "no modem answered");
+    fail(WalkId::ReadBack, StepId::Idle, "no modem answered", FailureKind::NoAnswer);
 }
 
 void ModemSession::probeHeard(std::string_view line) {

@@ -31,10 +31,63 @@ struct ProbeFound {
     ProbeReply reply;
 };
 
+// What kind of stop a failure is, so that a window can choose its words without step numbers.
+enum class FailureKind : uint8_t {
+    NoListing,      // the read-back's listing never came: no modem answers there
+    NoAddress,      // the read-back's address never came
+    NoReread,       // no listing after a save (or at a followed line setting)
+    SearchUnended,  // the search went silent before its end line
+    NoCheckListing, // the check after programming got no listing
+    LineLost,       // the line went away under a job
+    LineRefused,    // the port cannot take the line settings asked for
+    NoAnswer,       // no probe try was answered
+};
+
 struct SessionFailure {
     WalkId walk;
     StepId step;
     std::string why;
+    FailureKind kind = FailureKind::NoListing;
+};
+
+// What the session's jobs meant, as they happen: what a window shows, without step numbers.
+// Calls come from within tick(), dataArrived(), received() and lineLost().
+class SessionObserver {
+public:
+    virtual ~SessionObserver() = default;
+    // A settings listing came; link().read() holds it (the read-back's, or a save's re-read).
+    virtual void settingsRead(WalkId /*walk*/) {}
+    // The modem's own address came; link().read().address holds it.
+    virtual void addressRead() {}
+    // A save or a pair programming begins sending its entries, and has sent them.
+    virtual void writing() {}
+    virtual void written(WalkId /*walk*/) {}
+    // The save changed a line setting: the port must follow before anything else is said.
+    virtual void reopenNeeded(Reopen /*why*/) {}
+    // The search: its inquiry begins (rows of an earlier one are stale), a row of its output,
+    // and a row an entry announces while the modem is prepared.
+    virtual void inquiryStarted() {}
+    virtual void searchRow(InquiryLine /*kind*/, std::string_view /*line*/) {}
+    virtual void announced(const char* /*row*/) {}
+    virtual void searchCancelled() {}
+    // The connect walk is over: the modem connects by itself.
+    virtual void connected() {}
+    // The check after programming: asked; then listed (notTaken() names what is missing) or not.
+    virtual void checkAsked() {}
+    virtual void checked(bool /*listed*/) {}
+    // The watched line carried the other modem's listing request: the two are linked.
+    virtual void linkSeen() {}
+    // A line that came while no walk ran (terminal mode).
+    virtual void terminalLine(std::string_view /*line*/) {}
+    // A job stopped short; failure() says where and why.
+    virtual void failed(const SessionFailure& /*failure*/) {}
+};
+
+// Where a walk stood, for a message that says where it stopped.
+struct StopPoint {
+    std::string_view walk;
+    std::string_view step;
+    uint8_t number;
 };
 
 struct SessionOptions {
@@ -52,6 +105,13 @@ public:
     static constexpr int kMostReopens = 3;
 
     ModemSession(SessionLine& line, SessionOptions options);
+    // Over a window's port: its ring is drained by dataArrived(). Such a session neither probes
+    // nor follows line settings (the window's port is reopened by its page).
+    ModemSession(ModemPort& port, SessionOptions options);
+    ModemSession(const ModemSession&) = delete;
+    ModemSession& operator=(const ModemSession&) = delete;
+
+    void setObserver(SessionObserver* observer) { observer_ = observer; }
 
     // Jobs.
     void probe(ProbePlan plan);
@@ -63,6 +123,11 @@ public:
     void connect(const std::wstring& bondAddress);
     // The listing read back after programming; notTaken() names what is missing.
     void check();
+    // Runs `walk` on the wanted settings as they stand (the window sets what it wants first).
+    void walk(const Walk& walk);
+    // Watches the line for the other modem's listing request (the slave side while the master
+    // side is checked).
+    void watchLink();
     // Sends one raw line; what comes back goes to the loose-line callback.
     void sendRaw(std::string_view bytes);
     void setLooseLines(std::function<void(std::string_view)> onLine) { loose_ = std::move(onLine); }
@@ -73,6 +138,10 @@ public:
     void received(const uint8_t* bytes, uint32_t count);
     void lineLost();
     void advance();
+    // The port's ring has new bytes (a session over a ModemPort).
+    void dataArrived();
+    // Where the running walk stands; nullopt when none runs (the terminal has no steps).
+    std::optional<StopPoint> stopPoint() const;
 
     bool busy() const { return phase_ != Phase::Idle; }
     const std::optional<SessionFailure>& failure() const { return failure_; }
@@ -84,7 +153,7 @@ public:
 
     ModemLink& link() { return link_; }
     const ModemLink& link() const { return link_; }
-    SessionLine& line() { return line_; }
+    SessionLine& line() { return *line_; }
 
 private:
     // Flush: the job is over once the last reply is in (reply-driven), so that nothing of it
@@ -92,27 +161,32 @@ private:
     enum class Phase : uint8_t { Idle, Probe, Walk, Settle, Flush };
 
     void stepEnded(const StepEvent& event) override;
+    void entryAnnounced(const char* row) override;
+    void tell(const StepEvent& event);
     void inquiryLineArrived(InquiryLine kind, std::string_view line) override;
     void terminalLineArrived(std::string_view line) override;
     void run(const Walk& walk);
     void finishJob();
     void startWhenSettled();
-    void fail(WalkId walk, StepId step, std::string why);
+    void fail(WalkId walk, StepId step, std::string why, FailureKind kind);
+    void failAtClose(SessionFailure failure);
     void walkEnded(const StepEvent& event);
     // A job's end: done, or failed at the event's step for `why`.
-    void ended(const StepEvent& event, bool ok, const char* why);
+    void ended(const StepEvent& event, bool ok, const char* why, FailureKind kind);
     void saveEnded(const StepEvent& event);
     void follow();
     void probeTry();
     void probeHeard(std::string_view line);
     void probeNext();
 
-    SessionLine& line_;
+    SessionLine* line_ = nullptr; // none over a window's port
     SessionOptions options_;
     ModemLink link_;
+    SessionObserver* observer_ = nullptr;
     Phase phase_ = Phase::Idle;
     const Walk* pending_ = nullptr; // to start once the line is settled
     std::optional<SessionFailure> failure_;
+    std::optional<SessionFailure> closing_; // said once the walk reaches its close
     // Save.
     const Walk* saveWalk_ = nullptr;
     ModemSettings target_;

@@ -1,6 +1,7 @@
 #pragma once
 // How the Port Open toggle asks whether a modem answers on a port, and at which speed. The
-// production side is CFindDevice; tests answer with the simulated modem.
+// production side is CFindDevice; tests answer with the simulated modem. The window calls it off
+// its own thread, one probe at a time.
 
 #include "protocol/port_error.h"
 

@@ -31,10 +31,13 @@ const ControlRow* findControl(ControlTable table, std::string_view name);
 // The object name of control `id`; empty when the table has none.
 QString controlName(ControlTable table, int id);
 
-// Names `control` after its row and returns it.
+// Names `control` after its row (and for screen readers, when given) and returns it.
 template <class T>
-T* nameControl(T* control, ControlTable table, int id) {
+T* nameControl(T* control, ControlTable table, int id, const QString& accessibleName = {}) {
     control->setObjectName(controlName(table, id));
+    if (!accessibleName.isEmpty()) {
+        control->setAccessibleName(accessibleName);
+    }
     return control;
 }
 

@@ -10,6 +10,7 @@
 #include "res/pictures.h"
 #include "sim/air.h"
 #include "support/port_ref.h"
+#include "tests/support/finish_probes.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -261,6 +262,7 @@ protected:
     }
     void connectToTheStranger() {
         page->portGroup().openButton()->click();
+        finishProbes(page.get());
         runUntil([&] { return page->readBackDone() && page->steps().step == 0; });
         page->searchDevices();
         runUntil([&] { return page->resultsReady(); });
@@ -341,6 +343,7 @@ protected:
     }
     void open(PairingSide& side) {
         side.group->openButton()->click();
+        finishProbes(page.get());
         runUntil([&] { return side.readBackDone && side.steps.step == 0; });
     }
     // The looks of the master's and the slave's Port Open, as drawn.
@@ -368,6 +371,7 @@ TEST_F(PairingLook, PortOpenFollowsEachSidesPort) {
     expectFace(page.get(), "pairingButton", CDeviceParingDlg::kPairingAvailable);
 
     master().group->openButton()->click();
+    finishProbes(page.get());
     EXPECT_FALSE(master().portOpened());
     expectPortOpenFaces(kPortOpenAvailable, kPortOpenActive);
     expectFace(page.get(), "pairingButton", CDeviceParingDlg::kPairingUnavailable);

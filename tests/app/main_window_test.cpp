@@ -1,4 +1,5 @@
 #include "tests/app/shell_fixture.h"
+#include "tests/support/finish_probes.h"
 
 #include "app/about_dlg.h"
 #include "pages/common/port_settings_group.h"
@@ -144,6 +145,7 @@ TEST_F(ShellTest, AHotPlugKeepsTheChosenPortByName) {
     window_->tabControl()->setCurrentSelection(CVantorellDlg::kSettingsTab);
     EXPECT_EQ(ports->currentText(), "COM212");
     window_->settingsPage()->findChild<BitmapButton*>("portOpenButton")->click();
+    finishProbes(window_->settingsPage());
     EXPECT_TRUE(settingsPort_.isOpen());
     EXPECT_EQ(settingsPort_.portNumber, 212);
 }
@@ -188,6 +190,7 @@ TEST_F(ShellTest, MinimiseAndRestoreLeaveTheShownPageAsItWas) {
         window_->tabControl()->setCurrentSelection(row.tab);
         auto* open = row.page->findChild<BitmapButton*>(row.open);
         open->click();
+        finishProbes(row.page);
         ASSERT_EQ(open->look(), kPortOpenActive);
         log_.clear();
 

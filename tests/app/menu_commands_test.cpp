@@ -11,6 +11,7 @@
 #include "platform/shell.h"
 #include "protocol/messages.h"
 #include "sim/sim_port.h"
+#include "tests/support/finish_probes.h"
 #include "tests/support/runtime_dir.h"
 #include "tests/support/sim_probe.h"
 #include "tests/support/temp_dir.h"
@@ -77,7 +78,10 @@ protected:
         }
         return false;
     }
-    void togglePort() { page->portGroup().openButton()->click(); }
+    void togglePort() {
+        page->portGroup().openButton()->click();
+        finishProbes(page);
+    }
     void connect() {
         togglePort();
         ASSERT_TRUE(page->portOpened());

@@ -8,6 +8,7 @@
 #include "sim/air.h"
 #include "sim/sim_port.h"
 #include "support/sim_probe.h"
+#include "tests/support/finish_probes.h"
 #include "ui/bitmap_button.h"
 #include "ui/dialogs.h"
 
@@ -120,7 +121,10 @@ protected:
     }
     int64_t now() const { return port->nowMs() / sim::SimPort::kTickMs; }
 
-    void open() { page->portGroup().openButton()->click(); }
+    void open() {
+        page->portGroup().openButton()->click();
+        finishProbes(page.get());
+    }
     void openAndReadBack() {
         open();
         ASSERT_TRUE(runUntil([&] { return page->readBackDone() && page->steps().step == 0; }));

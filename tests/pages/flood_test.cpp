@@ -5,6 +5,7 @@
 #include "pages/settings/device_set_dlg.h"
 #include "support/fake_port.h"
 #include "support/port_ref.h"
+#include "tests/support/finish_probes.h"
 #include "ui/bitmap_button.h"
 
 #include <QComboBox>
@@ -42,6 +43,7 @@ protected:
         page_->portGroup().portCombo()->addItem("COM5");
         page_->show();
         page_->portGroup().openButton()->click();
+        finishProbes(page_.get());
     }
     // Noise in chunks of the reader's size, with line ends now and then; a tick per chunk.
     void flood(size_t bytes) {

@@ -8,6 +8,7 @@
 #include "sim/sim_port.h"
 #include "support/fake_port.h"
 #include "support/sim_probe.h"
+#include "tests/support/finish_probes.h"
 #include "ui/bitmap_button.h"
 #include "ui/dialogs.h"
 
@@ -143,7 +144,10 @@ protected:
         side.group->portCombo()->setCurrentIndex(index);
         emit side.group->portCombo()->activated(index);
     }
-    static void pressPortOpen(PairingSide& side) { side.group->openButton()->click(); }
+    void pressPortOpen(PairingSide& side) {
+        side.group->openButton()->click();
+        finishProbes(page_.get());
+    }
 
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
@@ -377,6 +381,7 @@ TEST(PairingPageReceive, EveryNotificationDrainsBothRingsMasterFirst) {
         side->group->portCombo()->addItems({"COM3", "COM4"});
         side->group->portCombo()->setCurrentIndex(0);
         side->group->openButton()->click();
+        finishProbes(&page);
     }
     masterPort.store("OK\r\n"); // written by its reader, whose notification is still to come
     slavePort.receive("AT\r\n");

@@ -3,6 +3,7 @@
 #include "protocol/messages.h"
 #include "res/control_tables.h"
 #include "support/fake_port.h"
+#include "support/port_ref.h"
 #include "tests/support/runtime_dir.h"
 #include "ui/bitmap_button.h"
 #include "ui/dialogs.h"
@@ -34,10 +35,6 @@ struct ScriptedProbe : ModemProbe {
     bool waitCursorShown = false;
 };
 
-struct NullListener : PortListener {
-    void portDataArrived() override {}
-};
-
 class PortGroup : public testing::Test {
 protected:
     PortGroup() {
@@ -49,11 +46,17 @@ protected:
     }
     ~PortGroup() override { dialogs::setCapture(false); }
 
+    // Port Open, its probe finished at once.
+    void toggle() {
+        group.togglePortOpen();
+        host.finishProbe();
+    }
+
     QWidget page;
     ModemSettings wanted, read;
     FakePort port;
     ScriptedProbe probe;
-    NullListener listener;
+    SessionHost host{&page, std::make_unique<PortRef>(port), probe, LinkConfig{}};
     int closes = 0, opens = 0;
     bool active = false;
     PortSettingsGroup group{&page,
@@ -61,9 +64,7 @@ protected:
                             kSettingsPageGroup,
                             wanted,
                             read,
-                            port,
-                            probe,
-                            listener,
+                            host,
                             {[this] { return active; },
                              [this] {
                                  ++closes;
@@ -101,13 +102,13 @@ TEST_F(PortGroup, OpenProbesThenOpensAndCopiesWantedIntoRead) {
     group.stopTwo()->click();
     group.parityCombo()->setCurrentIndex(2);
     wanted.name = L"wanted";
-    group.togglePortOpen();
+    toggle();
     ASSERT_EQ(probe.calls.size(), 1u);
     EXPECT_EQ(probe.calls[0].portName, "COM12");
     EXPECT_EQ(probe.calls[0].baudRate, 115200u);
     EXPECT_EQ(probe.calls[0].stopBits, 2);
     EXPECT_EQ(probe.calls[0].parity, 2);
-    EXPECT_TRUE(probe.waitCursorShown) << "the probe blocks the window for up to two seconds";
+    EXPECT_TRUE(probe.waitCursorShown) << "the probe takes up to two seconds";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(port.portNumber, 12);
     EXPECT_EQ(port.stopBits, 2);
@@ -123,7 +124,7 @@ TEST_F(PortGroup, OpenProbesThenOpensAndCopiesWantedIntoRead) {
 
 TEST_F(PortGroup, ModemAtAnotherSpeedSwitchesTheBaudChoice) {
     probe.result = 3; // 38400
-    group.togglePortOpen();
+    toggle();
     EXPECT_EQ(wanted.baudIndex, 5);
     EXPECT_EQ(group.baudCombo()->currentText(), "38400");
     EXPECT_EQ(port.baudRate, 38400u);
@@ -141,7 +142,7 @@ TEST_F(PortGroup, ProbeFailuresKeepThePortClosed) {
     for (const auto& row : rows) {
         probe.result = row.result;
         probe.error = {row.why, "/dev/ttyS9", "why"};
-        group.togglePortOpen();
+        toggle();
         const auto messages = dialogs::takeMessages();
         if (row.message != nullptr) {
             ASSERT_EQ(messages.size(), 1u);
@@ -173,7 +174,7 @@ TEST_F(PortGroup, FailedOpenShowsItsTextAndLeavesTheGroupEnabled) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);
         (row.inPrepare ? port.prepareError : port.openError) = {row.why, {}, "why"};
-        group.togglePortOpen();
+        toggle();
         const auto messages = dialogs::takeMessages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text.section('\n', 0, 0), row.message) << "the fixed text first";
@@ -191,28 +192,46 @@ TEST_F(PortGroup, TheReasonGoesToStderr) {
     probe.result = -2;
     probe.error = {PortErrorKind::Busy, "/dev/ttyS9", "in use"};
     testing::internal::CaptureStderr();
-    group.togglePortOpen();
+    toggle();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantorell: COM12 (/dev/ttyS9): in use\n");
 
     probe.result = 0;
     port.openError = {PortErrorKind::NoSuchPort, {}, "no device has this name"};
     testing::internal::CaptureStderr();
-    group.togglePortOpen();
+    toggle();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "vantorell: COM12: no device has this name\n");
 }
 
 TEST_F(PortGroup, PressingWhileActiveClosesInsteadOfOpening) {
-    group.togglePortOpen();
+    toggle();
     active = true;
-    group.togglePortOpen();
+    toggle();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(probe.calls.size(), 1u);
 }
 
+// The probe runs off the window's thread: Port Open waits for it with the button disabled, and
+// closing the page meanwhile gives the open up, whatever the probe then finds.
+TEST_F(PortGroup, ClosingWhileTheProbeRunsGivesTheOpenUp) {
+    group.togglePortOpen();
+    EXPECT_TRUE(host.probing());
+    EXPECT_FALSE(group.openButton()->isEnabled());
+    group.togglePortOpen(); // pressed again while probing: nothing more
+    host.close();
+    EXPECT_TRUE(group.openButton()->isEnabled());
+    host.finishProbe();
+    EXPECT_EQ(probe.calls.size(), 1u);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(group.portOpened);
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(dialogs::takeMessages().empty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(PortGroup, NothingHappensWithoutAPortChoice) {
     group.portCombo()->setCurrentIndex(-1);
-    group.togglePortOpen();
+    toggle();
     EXPECT_TRUE(probe.calls.empty());
 }
 
@@ -235,10 +254,10 @@ TEST_F(PortGroup, ARefillKeepsTheChoiceByNameUntilThePortIsGone) {
     refill();
     group.showValues(1);
     EXPECT_EQ(group.portCombo()->currentText(), "COM209");
-    group.togglePortOpen();
+    toggle();
     ASSERT_EQ(probe.calls.size(), 1U);
     EXPECT_EQ(probe.calls[0].portName, "COM209");
-    group.togglePortOpen(); // closes
+    toggle(); // closes
 
     runtime.unlink("COM209");
     refill();

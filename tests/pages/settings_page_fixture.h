@@ -6,6 +6,7 @@
 #include "pages/settings/device_set_dlg.h"
 #include "sim/sim_port.h"
 #include "support/sim_probe.h"
+#include "tests/support/finish_probes.h"
 #include "ui/bitmap_button.h"
 #include "ui/dialogs.h"
 
@@ -58,7 +59,10 @@ protected:
         return runUntil([&] { return page->steps().step == 0; }, limit);
     }
 
-    void pressPortOpen() { page->portGroup().openButton()->click(); }
+    void pressPortOpen() {
+        page->portGroup().openButton()->click();
+        finishProbes(page.get());
+    }
     // Opens the port and completes the read-back, address included.
     void openAndReadBack() {
         pressPortOpen();

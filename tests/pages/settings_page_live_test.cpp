@@ -47,7 +47,8 @@ TEST(SettingsPageLive, ReadsBackSavesANameAndReadsItBack) {
     emit ports->activated(index);
 
     page.portGroup().openButton()->click();
-    ASSERT_TRUE(page.portOpened());
+    ASSERT_TRUE(waitFor([&] { return page.portOpened(); }, 5000))
+        << "probed off the window's thread";
     ASSERT_TRUE(waitFor([&] { return page.readBackDone() && page.steps().step == 0; }, 5000));
     EXPECT_EQ(page.read().name, L"VANTORELL");
     EXPECT_EQ(page.read().address.size(), 14u);
@@ -83,7 +84,7 @@ protected:
     }
     void openAndReadBack() {
         page_.portGroup().openButton()->click();
-        ASSERT_TRUE(page_.portOpened());
+        ASSERT_TRUE(waitFor([&] { return page_.portOpened(); }, 5000));
         ASSERT_TRUE(waitFor([&] { return page_.readBackDone() && page_.steps().step == 0; }, 5000));
     }
     ~LivePage() override {

@@ -9,24 +9,16 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QRadioButton>
 
 namespace {
 
-constexpr uint8_t kDataBits = 8;
 constexpr uint8_t kStopCodeOne = 0;
 constexpr uint8_t kStopCodeTwo = 2;
 
 template <class T>
-T* makeControl(QWidget* page, ControlTable table, int id) {
-    return nameControl(new T(page), table, id);
-}
-
-QRadioButton* makeRadio(QWidget* page, ControlTable table, int id, const QString& accessibleName) {
-    auto* radio = makeControl<QRadioButton>(page, table, id);
-    radio->setAccessibleName(accessibleName);
-    return radio;
+T* makeControl(QWidget* page, ControlTable table, int id, const QString& accessibleName) {
+    return nameControl(new T(page), table, id, accessibleName);
 }
 
 void pairUp(QWidget* page, QRadioButton* first, QRadioButton* second) {
@@ -34,15 +26,6 @@ void pairUp(QWidget* page, QRadioButton* first, QRadioButton* second) {
     group->addButton(first);
     group->addButton(second);
 }
-
-// The probe blocks the window for up to about two seconds: the wait cursor shows why.
-class WaitCursorWhile {
-public:
-    WaitCursorWhile() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursorWhile() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursorWhile(const WaitCursorWhile&) = delete;
-    WaitCursorWhile& operator=(const WaitCursorWhile&) = delete;
-};
 
 // Checks the radio for 0 or for onValue; any other value leaves the pair as it is.
 void showPair(QRadioButton* zero, QRadioButton* on, uint8_t value, uint8_t onValue) {
@@ -69,22 +52,19 @@ uint8_t portNumberFromName(const std::wstring& portName) {
 }
 
 PortSettingsGroup::PortSettingsGroup(QWidget* page, ControlTable table, const PortGroupIds& ids,
-                                     ModemSettings& wanted, ModemSettings& read, ModemPort& port,
-                                     ModemProbe& probe, PortListener& listener, Hooks hooks)
-    : QObject(page), page_(page), wanted_(wanted), read_(read), port_(port), probe_(probe),
-      listener_(listener), hooks_(std::move(hooks)),
-      portCombo_(makeControl<QComboBox>(page, table, ids.port)),
-      baudCombo_(makeControl<QComboBox>(page, table, ids.baud)),
-      parityCombo_(makeControl<QComboBox>(page, table, ids.parity)),
-      flowOn_(makeRadio(page, table, ids.flowOn, tr("Flow Control Enabled"))),
-      flowOff_(makeRadio(page, table, ids.flowOff, tr("Flow Control Disabled"))),
-      stopOne_(makeRadio(page, table, ids.stopOne, tr("Stop Bits One"))),
-      stopTwo_(makeRadio(page, table, ids.stopTwo, tr("Stop Bits Two"))),
+                                     ModemSettings& wanted, ModemSettings& read, SessionHost& host,
+                                     Hooks hooks)
+    : QObject(page), page_(page), wanted_(wanted), read_(read), host_(host),
+      hooks_(std::move(hooks)),
+      portCombo_(makeControl<QComboBox>(page, table, ids.port, tr("COM Port"))),
+      baudCombo_(makeControl<QComboBox>(page, table, ids.baud, tr("Baud Rate"))),
+      parityCombo_(makeControl<QComboBox>(page, table, ids.parity, tr("Parity"))),
+      flowOn_(makeControl<QRadioButton>(page, table, ids.flowOn, tr("Flow Control Enabled"))),
+      flowOff_(makeControl<QRadioButton>(page, table, ids.flowOff, tr("Flow Control Disabled"))),
+      stopOne_(makeControl<QRadioButton>(page, table, ids.stopOne, tr("Stop Bits One"))),
+      stopTwo_(makeControl<QRadioButton>(page, table, ids.stopTwo, tr("Stop Bits Two"))),
       openButton_(nameControl(new BitmapButton(tr("Port Open"), page), table, ids.open)) {
     openButton_->setLook(kPortOpenAvailable);
-    portCombo_->setAccessibleName(tr("COM Port"));
-    baudCombo_->setAccessibleName(tr("Baud Rate"));
-    parityCombo_->setAccessibleName(tr("Parity"));
     for (const BaudEntry& entry : kBaudList) {
         baudCombo_->addItem(QString::number(entry.rate));
     }
@@ -140,23 +120,22 @@ void PortSettingsGroup::setSettingsEnabled(bool enabled) {
 }
 
 void PortSettingsGroup::togglePortOpen() {
-    if (!portOpened && portCombo_->currentIndex() < 0) {
+    if ((!portOpened && portCombo_->currentIndex() < 0) || host_.probing()) {
         return;
     }
     openButton_->setEnabled(false);
     if (hooks_.isActive() || portOpened) {
         hooks_.closeAndReset();
-    } else {
-        wanted_.portName = portCombo_->currentText().toStdWString();
-        wanted_.portNumber = portNumberFromName(wanted_.portName);
-        wanted_.baudIndex = static_cast<uint8_t>(baudCombo_->currentIndex());
-        wanted_.atM = static_cast<uint8_t>(parityCombo_->currentIndex());
-        computeLineParameters();
-        if (probePort()) {
-            openPort();
-        }
+        openButton_->setEnabled(true);
+        return;
     }
-    openButton_->setEnabled(true);
+    wanted_.portName = portCombo_->currentText().toStdWString();
+    wanted_.portNumber = portNumberFromName(wanted_.portName);
+    wanted_.baudIndex = static_cast<uint8_t>(baudCombo_->currentIndex());
+    wanted_.atM = static_cast<uint8_t>(parityCombo_->currentIndex());
+    computeLineParameters();
+    host_.open({wanted_.portName, wanted_.portNumber, baudRate, stopBitsCode, parityCode},
+               [this](const OpenOutcome& outcome) { openEnded(outcome); });
 }
 
 void PortSettingsGroup::portsRefilled() {
@@ -180,35 +159,6 @@ void PortSettingsGroup::computeLineParameters() {
     }
 }
 
-bool PortSettingsGroup::probePort() {
-    const std::string portName = toUtf8(wanted_.portName);
-    const ProbeResult probed = [&] {
-        const WaitCursorWhile busy;
-        return probe_.probe(portName, baudRate, kDataBits, stopBitsCode, parityCode);
-    }();
-    const int result = probed.code;
-    if (result == ModemProbe::kNotFound) {
-        dialogs::showMessage(notFoundMessage, page_);
-        return false;
-    }
-    if (result == ModemProbe::kCannotOpen) {
-        reportOpenFailure(portName, probed.error);
-        // Whatever the reason, the probe's refusal reads as a failed open; the reason follows.
-        showFailure(msg::kFailCreateFile, openFailureReason(portName, probed.error));
-        return false;
-    }
-    if (result < 0) {
-        return false;
-    }
-    if (result > 0) {
-        // The modem answered at another speed; its baud code is corrected by the read-back.
-        wanted_.baudIndex = static_cast<uint8_t>(baudIndexForProbeResult(result));
-        baudCombo_->setCurrentIndex(wanted_.baudIndex);
-        baudRate = kBaudList[wanted_.baudIndex].rate;
-    }
-    return true;
-}
-
 // The fixed text first; the reason, when there is one, on a line of its own.
 void PortSettingsGroup::showFailure(const char* message, const QString& reason) {
     QString text = QString::fromLatin1(message);
@@ -218,26 +168,38 @@ void PortSettingsGroup::showFailure(const char* message, const QString& reason) 
     dialogs::showMessage(text, page_);
 }
 
-void PortSettingsGroup::openPort() {
-    port_.setParameters(wanted_.portNumber, baudRate, kDataBits, stopBitsCode, parityCode);
-    PortError error = port_.prepare();
-    if (error.ok()) {
-        error = port_.open();
+void PortSettingsGroup::openEnded(const OpenOutcome& outcome) {
+    using Kind = OpenOutcome::Kind;
+    const std::string portName = toUtf8(wanted_.portName);
+    if (outcome.foundAtBaudIndex) {
+        wanted_.baudIndex = *outcome.foundAtBaudIndex;
+        baudCombo_->setCurrentIndex(wanted_.baudIndex);
+        baudRate = kBaudList[wanted_.baudIndex].rate;
     }
-    if (error.ok()) {
+    switch (outcome.kind) {
+    case Kind::NotFound: dialogs::showMessage(notFoundMessage, page_); break;
+    case Kind::ProbeRefused:
+        reportOpenFailure(portName, outcome.error);
+        // Whatever the reason, the probe's refusal reads as a failed open; the reason follows.
+        showFailure(msg::kFailCreateFile, openFailureReason(portName, outcome.error));
+        break;
+    case Kind::Abandoned: break;
+    case Kind::Opened:
         portOpened = true;
         openedPort_ = QString::fromStdWString(wanted_.portName);
-        port_.setOwner(&listener_);
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);
         read_ = wanted_;
         hooks_.opened();
-    } else {
-        reportOpenFailure(toUtf8(wanted_.portName), error);
-        showFailure(openFailureMessage(error), openFailureReason(toUtf8(wanted_.portName), error));
+        break;
+    case Kind::OpenFailed:
+        reportOpenFailure(portName, outcome.error);
+        showFailure(openFailureMessage(outcome.error), openFailureReason(portName, outcome.error));
+        break;
     }
-    if (afterOpenAttempt) {
+    if ((outcome.kind == Kind::Opened || outcome.kind == Kind::OpenFailed) && afterOpenAttempt) {
         afterOpenAttempt();
     }
+    openButton_->setEnabled(true);
     page_->update();
 }

@@ -1,15 +1,15 @@
 #pragma once
-// The controls with which a page chooses and opens one COM port: port, baud rate and parity
-// combos, flow-control and stop-bit radio pairs, and the Port Open toggle. Every page uses this
-// one implementation (the pairing page twice); what differs per page is passed in: the page's
+// The controls with which a page chooses one COM port: port, baud rate and parity combos,
+// flow-control and stop-bit radio pairs, and the Port Open toggle. Every page uses this one
+// implementation (the pairing page twice); what differs per page is passed in: the page's
 // control table and the group's ids in it, the wanted/read pair of settings, and the page's hooks.
 //
-// The group writes only the wanted instance; the read instance receives a copy of it at open.
-// The port and the probe show nothing: the group turns their failures into the fixed texts.
+// The group collects the choice; its session host probes and opens. The group writes only the
+// wanted instance; the read instance receives a copy of it at open. The host shows nothing: the
+// group turns its failures into the fixed texts.
 
+#include "pages/common/session_host.h"
 #include "protocol/messages.h"
-#include "protocol/modem_port.h"
-#include "protocol/modem_probe.h"
 #include "protocol/modem_settings.h"
 #include "ui/control_layout.h"
 
@@ -53,8 +53,7 @@ public:
 
     // Creates the group's controls as children of `page`, named as the page's table names them.
     PortSettingsGroup(QWidget* page, ControlTable table, const PortGroupIds& ids,
-                      ModemSettings& wanted, ModemSettings& read, ModemPort& port,
-                      ModemProbe& probe, PortListener& listener, Hooks hooks);
+                      ModemSettings& wanted, ModemSettings& read, SessionHost& host, Hooks hooks);
 
     QComboBox* portCombo() const { return portCombo_; }
     QComboBox* baudCombo() const { return baudCombo_; }
@@ -98,17 +97,13 @@ public:
 private:
     void connectHandlers();
     void computeLineParameters();
-    // Probes and applies a speed the modem answers at; false when the port must stay closed.
-    bool probePort();
-    void openPort();
+    void openEnded(const OpenOutcome& outcome);
     void showFailure(const char* message, const QString& reason);
 
     QWidget* page_;
     ModemSettings& wanted_;
     ModemSettings& read_;
-    ModemPort& port_;
-    ModemProbe& probe_;
-    PortListener& listener_;
+    SessionHost& host_;
     Hooks hooks_;
     QComboBox* portCombo_;
     QComboBox* baudCombo_;

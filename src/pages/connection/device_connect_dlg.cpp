@@ -1,10 +1,10 @@
 #include "pages/connection/device_connect_dlg.h"
 
 #include "engine/codes.h"
-#include "pages/common/at_trace.h"
-#include "pages/common/port_list.h"
 #include "pages/common/port_settings_group.h"
 #include "protocol/baud.h"
+#include "protocol/messages.h"
+#include "protocol/text.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/control_tables.h"
@@ -12,19 +12,14 @@
 #include "res/pictures.h"
 #include "ui/bitmap_button.h"
 #include "ui/control_layout.h"
-#include "ui/dialog_font.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_templates.h"
-#include "ui/wait_cursor.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QListWidget>
-#include <QShowEvent>
-#include <QTimerEvent>
 
 namespace {
-
-constexpr int kTickMs = 10;
 
 enum Id {
     kBackground = 1019,
@@ -44,24 +39,22 @@ constexpr Looks kCancelLooks{223, 191, 190};
 constexpr Looks kConnectLooks{210, 193, 192};
 
 constexpr ControlTable kTable = res::kConnectionControls;
+constexpr qsizetype kRowChars = 255;
 
-template <class T>
-T* named(T* control, int id, const QString& accessibleName) {
-    nameControl(control, kTable, id);
-    control->setAccessibleName(accessibleName);
-    return control;
+// The text a row shows: the line as received, without its line end.
+QString rowText(std::string_view line) {
+    QString text = QString::fromStdWString(fromBytes(line));
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
+        text.chop(1);
+    }
+    return text.left(kRowChars);
 }
 
 } // namespace
 
 CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                                      std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)),
-      link_(*port_, LinkConfig{.addressMode = modes::kAddressRead}) {
-    link_.setObserver(this);
-    setObjectName(QString::number(tmpl::kConnectionPage));
-    resize(tmpl::kPageSize);
-    setFont(pageFont());
+    : OnePortPage(parent, tmpl::kConnectionPage, std::move(port), std::move(probe)) {
     createControls();
     placeControls();
     connectHandlers();
@@ -75,32 +68,20 @@ CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort>
     w.baudIndex = kDefaultBaudIndex;
 }
 
-CDeviceConnectDlg::~CDeviceConnectDlg() {
-    shutdownPage();
-}
-
 void CDeviceConnectDlg::createControls() {
-    group_ = new PortSettingsGroup(
-        this, kTable, kConnectionPageGroup, wanted(), read(), *port_, *probe_, *this,
-        {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
-         [this] { closeAndReset(); },
-         [this] {
-             resultsReady_ = false;
-             traceLink(link_, group_->portCombo()->currentText());
-             link_.start(walks::kReadBack);
-             startTicking();
-         }});
-    listFrame_ = named(new res::PictureControl(res::kListFrame, this), kListFrame,
-                       tr("Search Results Frame"));
-    list_ = named(new QListWidget(this), kResultList, tr("Modem Number"));
+    createPortGroup(kTable, kConnectionPageGroup, [this] { resultsReady_ = false; });
+    listFrame_ = nameControl(new res::PictureControl(res::kListFrame, this), kTable, kListFrame,
+                             tr("Search Results Frame"));
+    list_ = nameControl(new QListWidget(this), kTable, kResultList, tr("Modem Number"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    searchButton_ =
-        named(new BitmapButton(tr("Search Devices"), this), kSearch, tr("Search Devices"));
-    cancelButton_ =
-        named(new BitmapButton(tr("Cancel Search"), this), kCancel, tr("Cancel Search"));
-    connectButton_ = named(new BitmapButton(tr("Connect"), this), kConnect, tr("Connect"));
+    searchButton_ = nameControl(new BitmapButton(tr("Search Devices"), this), kTable, kSearch,
+                                tr("Search Devices"));
+    cancelButton_ = nameControl(new BitmapButton(tr("Cancel Search"), this), kTable, kCancel,
+                                tr("Cancel Search"));
+    connectButton_ =
+        nameControl(new BitmapButton(tr("Connect"), this), kTable, kConnect, tr("Connect"));
 }
 
 void CDeviceConnectDlg::placeControls() {
@@ -120,18 +101,6 @@ void CDeviceConnectDlg::connectHandlers() {
     // A click on the empty part of the list names no row and does nothing.
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
-}
-
-void CDeviceConnectDlg::refreshPortList() {
-    ::refreshPortList(group_->portCombo());
-    group_->portsRefilled();
-    if (portOpened() && !group_->openedPortListed()) {
-        endLostLine();
-    }
-}
-
-bool CDeviceConnectDlg::portOpened() const {
-    return group_->portOpened;
 }
 
 const std::wstring& CDeviceConnectDlg::deviceAddress(int number) const {
@@ -155,10 +124,6 @@ void CDeviceConnectDlg::setButtonsEnabled(bool search, bool cancel, bool connect
     connectButton_->setEnabled(connect);
 }
 
-void CDeviceConnectDlg::enablePortGroup(bool on) {
-    group_->setControlsEnabled(on);
-}
-
 void CDeviceConnectDlg::showIdleLook() {
     setLooks(kSearchLooks.grey, kCancelLooks.grey, kConnectLooks.grey);
     setButtonsEnabled(false, false, false);
@@ -172,38 +137,11 @@ void CDeviceConnectDlg::showReadyLook() {
     searchButton_->setEnabled(true);
 }
 
-void CDeviceConnectDlg::showSearchingLook() {
-    setLooks(kSearchLooks.highlighted, kCancelLooks.highlighted, kConnectLooks.grey);
-    setButtonsEnabled(false, true, false);
-}
-
-void CDeviceConnectDlg::showConnectingLook() {
-    setLooks(kSearchLooks.grey, kCancelLooks.grey, kConnectLooks.highlighted);
-    setButtonsEnabled(false, false, false);
-    update();
-}
-
-void CDeviceConnectDlg::showDeviceChosenLook() {
-    connectButton_->setLook(kConnectLooks.normal);
-    connectButton_->setEnabled(true);
-    update();
-}
-
-void CDeviceConnectDlg::showNoDeviceLook() {
-    setLooks(kSearchLooks.highlighted, kCancelLooks.grey, kConnectLooks.grey);
-    setButtonsEnabled(true, false, false);
-    update();
-}
-
 void CDeviceConnectDlg::clearResults() {
     list_->clear();
     resultCount_ = 0;
     // The addresses go with their rows, so a new list never offers an old search's address.
     deviceAddresses_.fill({});
-}
-
-void CDeviceConnectDlg::updateControls() {
-    group_->showSettings(1);
 }
 
 // Idle state -------------------------------------------------------------------------------
@@ -217,73 +155,126 @@ void CDeviceConnectDlg::presentIdleState() {
         button->sizeToFace();
     }
     group_->showValues(6);
-    enablePortGroup(true);
+    group_->setControlsEnabled(true);
     update();
 }
 
 void CDeviceConnectDlg::closeAndReset() {
-    if (port_->isOpen()) {
-        port_->close();
-    }
+    host_->close();
     readBackDone_ = false;
     group_->portOpened = false;
-    link_.stop();
-    sequenceTimer_.stop();
     // A closed port offers nothing to choose, and a connect cut short keeps no wait cursor.
     resultsReady_ = false;
     setBusy(false);
-    enablePortGroup(true);
+    group_->setControlsEnabled(true);
     showIdleLook();
     group_->openButton()->setLook(kPortOpenAvailable);
     list_->setEnabled(true);
     update();
 }
 
-void CDeviceConnectDlg::shutdownPage() {
-    if (port_->isOpen()) {
-        port_->close();
-        group_->portOpened = false;
-    }
-    stopSequenceTimer();
+void CDeviceConnectDlg::settingsRead(WalkId /*walk*/) {
+    group_->showSettings(1);
+    showReadyLook();
+    clearResults();
+    readBackDone_ = true; // Search Devices is usable while the address is read
+    update();
 }
 
-void CDeviceConnectDlg::stopSequenceTimer() {
-    manualTicks_ = true;
-    sequenceTimer_.stop();
-}
-
-// The timer runs only while the port is open: an idle page wakes nobody up.
-void CDeviceConnectDlg::startTicking() {
-    if (!manualTicks_ && !sequenceTimer_.isActive()) {
-        sequenceTimer_.start(kTickMs, this);
+void CDeviceConnectDlg::addressRead() {
+    steps().sequenceMode = kModeNone;
+    if (isSlave(wanted())) {
+        dialogs::postMessage(msg::kCurrentIsSlave, this);
     }
 }
 
-void CDeviceConnectDlg::setBusy(bool busy) {
-    busy_ = busy;
-    showWaitCursor(this, busy);
+void CDeviceConnectDlg::cancelSearch() {
+    host_->session().walk(walks::kCancelSearch);
+    resultsReady_ = true;
 }
 
-// The main window shows and hides the page on tab changes; the window system's own mapping
-// changes (minimising) are not tab changes and must not reset a running sequence's looks.
-void CDeviceConnectDlg::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
+// Search ---------------------------------------------------------------------------------------
+
+void CDeviceConnectDlg::searchDevices() {
+    setLooks(kSearchLooks.highlighted, kCancelLooks.highlighted, kConnectLooks.grey);
+    setButtonsEnabled(false, true, false);
+    clearResults();
+    wanted().atO = byteOf(AutoConnect::Off);
+    wanted().atR = byteOf(Role::Master);
+    host_->session().walk(walks::kSearch);
+    resultsReady_ = false;
+    update();
+}
+
+void CDeviceConnectDlg::searchRow(InquiryLine kind, std::string_view line) {
+    switch (kind) {
+    case InquiryLine::Header: addResultRow(line, 0); break;
+    case InquiryLine::End:
+        addResultRow(line, 0);
+        resultsReady_ = true;
+        showReadyLook();
+        update();
+        break;
+    case InquiryLine::Device:
+        addResultRow(line, resultCount_ + 1);
+        ++resultCount_;
+        break;
     }
 }
 
-void CDeviceConnectDlg::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
+// Rows at 0 are messages and the inquiry's header and end lines; result n goes to row n. A
+// result's address is kept under the number its row shows, which is what a click on the row
+// reads: a line lost or out of order must not give a row another row's address.
+void CDeviceConnectDlg::addResultRow(std::string_view line, int n) {
+    const QString text = rowText(line);
+    if (n >= 1) {
+        const int number = inquiry::deviceNumberOfRow(text.toStdWString());
+        if (number >= 1) {
+            deviceAddresses_[static_cast<size_t>(number - 1)] = inquiry::addressOfLine(line);
+        }
     }
+    list_->insertItem(std::min(n, list_->count()), text);
 }
 
-void CDeviceConnectDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == sequenceTimer_.timerId()) {
-        tick();
+void CDeviceConnectDlg::rowClicked(int row) {
+    // Nothing to choose before a search has ended or while a connect runs.
+    if (!resultsReady_ || busy()) {
+        return;
+    }
+    const QListWidgetItem* item = list_->item(row);
+    const int number =
+        item != nullptr ? inquiry::deviceNumberOfRow(item->text().toStdWString()) : 0;
+    // A row without an address would connect the modem to whatever it was bonded to before.
+    if (number > 0 && !deviceAddress(number).empty()) {
+        connectButton_->setLook(kConnectLooks.normal);
+        connectButton_->setEnabled(true);
+        deviceNumber_ = number;
     } else {
-        QWidget::timerEvent(event);
+        setLooks(kSearchLooks.highlighted, kCancelLooks.grey, kConnectLooks.grey);
+        setButtonsEnabled(true, false, false);
+        deviceNumber_ = 0;
     }
+    update();
+}
+
+// Connect --------------------------------------------------------------------------------------
+
+void CDeviceConnectDlg::connectToDevice() {
+    if (deviceNumber_ < 1) {
+        return;
+    }
+    setLooks(kSearchLooks.grey, kCancelLooks.grey, kConnectLooks.highlighted);
+    setButtonsEnabled(false, false, false);
+    update();
+    wanted().bondAddressPlain = deviceAddress(deviceNumber_);
+    host_->session().walk(walks::kConnect);
+    setBusy(true);
+}
+
+void CDeviceConnectDlg::connected() {
+    setBusy(false);
+    resultsReady_ = false;
+    dialogs::postMessage(msg::kConnectModem, this);
+    showIdleLook();
+    update();
 }

@@ -1,7 +1,9 @@
 #include "pages/pairing/device_paring_dlg.h"
 
 #include "engine/codes.h"
-#include "pages/common/at_trace.h"
+#include "engine/pairing.h"
+#include "engine/settings_schema.h"
+#include "pages/common/field_check.h"
 #include "pages/common/port_list.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
@@ -12,21 +14,15 @@
 #include "res/pictures.h"
 #include "ui/bitmap_button.h"
 #include "ui/control_layout.h"
-#include "ui/dialog_font.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_templates.h"
 #include "ui/dialogs.h"
 #include "ui/edit_text.h"
-#include "ui/wait_cursor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QShowEvent>
-#include <QTimerEvent>
 
 namespace {
-
-constexpr int kTickMs = 10;
 
 enum Id {
     kMasterAddress = 1114,
@@ -42,8 +38,7 @@ constexpr uint8_t kFlowShownOn = 6;
 constexpr ControlTable kTable = res::kPairingControls;
 
 QLineEdit* edit(QWidget* page, int id, const QString& accessibleName) {
-    auto* control = nameControl(new QLineEdit(page), kTable, id);
-    control->setAccessibleName(accessibleName);
+    auto* control = nameControl(new QLineEdit(page), kTable, id, accessibleName);
     control->setEnabled(false);
     return control;
 }
@@ -55,21 +50,37 @@ void startValues(ModemSettings& wanted) {
     wanted.atK = byteOf(StopBits::One);
 }
 
+LinkConfig sideConfig(PairingRole role) {
+    // The master side reads the listing's "P" item with the "N" item's limits.
+    return {.variant = role == PairingRole::Master ? ListingVariant::MasterSide
+                                                   : ListingVariant::Standard};
+}
+
+// Listing and address read, nothing running.
+bool fullyRead(const PairingSide& side) {
+    return side.readBackDone && side.link.idle();
+}
+
+bool succeeded(CheckResult result) {
+    return result == CheckResult::Took || result == CheckResult::Linked ||
+           result == CheckResult::NotChecked;
+}
+
 } // namespace
 
 CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> masterPort,
                                    std::unique_ptr<ModemPort> slavePort,
                                    std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), probe_(std::move(probe)),
-      master_(PairingRole::Master, std::move(masterPort)),
-      slave_(PairingRole::Slave, std::move(slavePort)) {
-    setObjectName(QString::number(tmpl::kPairingPage));
-    resize(tmpl::kPageSize);
-    setFont(pageFont());
+    : ModemPage(parent, tmpl::kPairingPage), probe_(std::move(probe)),
+      master_(
+          *this, PairingRole::Master,
+          new SessionHost(this, std::move(masterPort), *probe_, sideConfig(PairingRole::Master))),
+      slave_(*this, PairingRole::Slave,
+             new SessionHost(this, std::move(slavePort), *probe_, sideConfig(PairingRole::Slave))) {
     createSide(master_, kMasterGroup, kMasterAddress, kMasterName);
     createSide(slave_, kSlaveGroup, kSlaveAddress, kSlaveName);
-    pairingButton_ = nameControl(new BitmapButton(tr("Paring"), this), kTable, kPairing);
-    pairingButton_->setAccessibleName(tr("Pairing"));
+    pairingButton_ =
+        nameControl(new BitmapButton(tr("Paring"), this), kTable, kPairing, tr("Pairing"));
     connect(pairingButton_, &QPushButton::clicked, this, &CDeviceParingDlg::startPairing);
     greyPairing();
     ::placeControls(this, kTable);
@@ -79,9 +90,7 @@ CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> m
 
     for (PairingSide* side : {&master_, &slave_}) {
         startValues(side->wanted);
-        side->onStepEnded = [this](PairingSide& s, const StepEvent& e) {
-            sideStepEnded(s, e);
-        };
+        side->host.setListener(this);
     }
 }
 
@@ -93,17 +102,15 @@ CDeviceParingDlg::~CDeviceParingDlg() {
 void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, int addressId,
                                   int nameId) {
     side.group = new PortSettingsGroup(
-        this, kTable, ids, side.wanted, side.read, *side.port, *probe_, *this,
+        this, kTable, ids, side.wanted, side.read, side.host,
         {[&side] { return side.readBackDone || !side.link.idle() || side.portOpened(); },
          [this, &side] {
              if (closeSide(side)) {
                  dialogs::postMessage(msg::kPairingStopped, this);
              }
          },
-         [this, &side] {
-             traceLink(side.link, side.group->portCombo()->currentText());
-             side.link.start(walks::kReadBack);
-             startTicking(side);
+         [&side] {
+             side.host.startReadBack(side.group->portCombo()->currentText());
          }});
     side.group->notFoundMessage = side.isMaster() ? msg::kMasterNotFound : msg::kSlaveNotFound;
     side.group->afterOpenAttempt = [&side] {
@@ -143,14 +150,10 @@ void CDeviceParingDlg::closePorts() {
 }
 
 bool CDeviceParingDlg::closeSide(PairingSide& side) {
-    const bool pairing = busy_;
-    if (side.port->isOpen()) {
-        side.port->close();
-    }
+    const bool pairing = busy();
+    side.host.close();
     side.readBackDone = false;
     side.group->portOpened = false;
-    side.link.stop();
-    side.timer.stop();
     side.nameEdit->setEnabled(false);
     side.group->openButton()->setLook(kPortOpenAvailable);
     side.group->setControlsEnabled(true);
@@ -175,12 +178,12 @@ void CDeviceParingDlg::leavePairingToMaster() {
 // Closing the master side, or the slave side before it handed over, ends a pairing under way:
 // the other modem is left as far as it got, and the page is usable again at once.
 void CDeviceParingDlg::stopPairing() {
-    if (!busy_) {
+    if (!busy()) {
         return;
     }
     for (PairingSide* side : {&master_, &slave_}) {
         if (side->inPairing()) {
-            side->link.stop();
+            side->host.session().stop();
         }
         if (side->portOpened()) {
             side->group->openButton()->setLook(kPortOpenActive);
@@ -192,11 +195,6 @@ void CDeviceParingDlg::stopPairing() {
 void CDeviceParingDlg::greyPairing() {
     pairingButton_->setLook(kPairingUnavailable);
     pairingButton_->setEnabled(false);
-}
-
-void CDeviceParingDlg::setBusy(bool busy) {
-    busy_ = busy;
-    showWaitCursor(this, busy);
 }
 
 void CDeviceParingDlg::presentIdleState() {
@@ -215,49 +213,192 @@ void CDeviceParingDlg::presentIdleState() {
     update();
 }
 
-// Only a tab change clears the page; the window being minimised and restored (spontaneous
-// events) leaves it as it is.
-void CDeviceParingDlg::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
-}
-
-void CDeviceParingDlg::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
-}
-
 void CDeviceParingDlg::stopSequenceTimers() {
-    manualTicks_ = true;
-    master_.timer.stop();
-    slave_.timer.stop();
+    master_.host.stopTimer();
+    slave_.host.stopTimer();
 }
 
-// A side's timer runs only while its port is open: an idle page wakes nobody up.
-void CDeviceParingDlg::startTicking(PairingSide& side) {
-    if (!manualTicks_ && !side.timer.isActive()) {
-        side.timer.start(kTickMs, this);
+void CDeviceParingDlg::portDataArrived() {
+    for (PairingSide* side : {&master_, &slave_}) {
+        side->host.portDataArrived();
     }
 }
 
-void CDeviceParingDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == master_.timer.timerId()) {
-        tickMaster();
-    } else if (event->timerId() == slave_.timer.timerId()) {
-        tickSlave();
+void CDeviceParingDlg::portLineLost(ModemPort& port) {
+    for (PairingSide* side : {&master_, &slave_}) {
+        if (side->port == &port) {
+            endLostLine(*side);
+        }
+    }
+}
+
+void CDeviceParingDlg::endLostLine(PairingSide& side) {
+    if (!side.portOpened()) {
+        return;
+    }
+    QString text = side.host.endLostLine(side.group->openedPort(),
+                                         side.isMaster() ? tr("Master role") : tr("Slave role"));
+    if (closeSide(side)) {
+        text += QLatin1Char('\n') + QString::fromLatin1(msg::kPairingStopped);
+    }
+    dialogs::postMessage(text, this);
+}
+
+// What each side's session says ------------------------------------------------------------
+
+void PairingSide::settingsRead(WalkId /*walk*/) {
+    nameEdit->setEnabled(true);
+    pushText(nameEdit, QString::fromStdWString(wanted.name), CDeviceParingDlg::kNameLimit);
+    readBackDone = true;
+    page.update();
+}
+
+void PairingSide::addressRead() {
+    page.addressArrived(*this);
+}
+
+void PairingSide::written(WalkId /*walk*/) {
+    page.programmingDone(*this);
+}
+
+void PairingSide::checkAsked() {
+    page.checkAsked(*this);
+}
+
+void PairingSide::checked(bool listed) {
+    page.endCheck(*this, !listed                   ? CheckResult::Unreadable
+                         : link.notTaken().empty() ? CheckResult::Took
+                                                   : CheckResult::NotTaken);
+}
+
+void PairingSide::linkSeen() {
+    page.endCheck(page.master_, CheckResult::Linked);
+}
+
+// A read-back that found no modem, or no address, closes its side; a lost line is ended by
+// endLostLine(), which says where the walk stopped.
+void PairingSide::failed(const SessionFailure& failure) {
+    if (failure.kind == FailureKind::NoListing) {
+        page.update();
+        dialogs::postMessage(isMaster() ? msg::kMasterNotFound : msg::kSlaveNotFound, &page);
+    } else if (failure.kind == FailureKind::NoAddress) {
+        if (isMaster()) {
+            dialogs::postMessage(msg::kMasterFailed, &page);
+        }
     } else {
-        QWidget::timerEvent(event);
+        return;
+    }
+    page.closeSide(*this);
+}
+
+// Read-back ------------------------------------------------------------------------------------
+
+void CDeviceParingDlg::addressArrived(PairingSide& side) {
+    side.addressEdit->setText(QString::fromStdWString(side.read.address));
+    // Both addresses are needed: each becomes the other modem's bond address.
+    if (fullyRead(master_) && fullyRead(slave_)) {
+        pairingButton_->setLook(kPairingAvailable);
+        pairingButton_->setEnabled(true);
     }
 }
 
-void CDeviceParingDlg::tickMaster() {
-    tickSide(master_);
+// Programming ----------------------------------------------------------------------------------
+
+void CDeviceParingDlg::startPairing() {
+    if (!pairingButton_->isEnabled() || busy() || !fullyRead(master_) || !fullyRead(slave_)) {
+        return;
+    }
+    const std::wstring masterName = master_.nameEdit->text().toStdWString();
+    const std::wstring slaveName = slave_.nameEdit->text().toStdWString();
+    const bool comma = rowOf(Key::Name).commaRefused;
+    const QString refused = refusedField({{tr("Master role Device Name"), &masterName, comma},
+                                          {tr("Slave role Device Name"), &slaveName, comma}});
+    if (!refused.isEmpty()) {
+        dialogs::showMessage(refused, this);
+        return;
+    }
+    master_.wanted.name = masterName;
+    slave_.wanted.name = slaveName;
+    applyPairingTargets(master_.wanted, slave_.wanted, master_.read, slave_.read);
+
+    for (PairingSide* side : {&master_, &slave_}) {
+        side->group->openButton()->setLook(kPortOpenUnavailable);
+        side->group->portCombo()->setEnabled(false);
+        side->group->baudCombo()->setEnabled(false);
+        side->group->parityCombo()->setEnabled(false);
+        side->check = CheckResult::Pending;
+    }
+    handedOver_ = false;
+    slave_.host.session().save(slave_.wanted, walks::kProgramSlave);
+    greyPairing();
+    setBusy(true);
+    update();
 }
 
-void CDeviceParingDlg::tickSlave() {
-    tickSide(slave_);
+// The slave side hands over to the master side; each side's modem is then read back.
+void CDeviceParingDlg::programmingDone(PairingSide& side) {
+    if (!side.isMaster()) {
+        handedOver_ = true;
+        master_.host.session().save(master_.wanted, walks::kProgramMaster);
+    }
+    side.host.session().check();
+}
+
+// The check after pairing ------------------------------------------------------------------------
+//
+// Each modem's listing is read again and compared with what pairing wrote, so that a lost or
+// refused command is reported instead of a success. The slave-role modem is read as soon as it
+// has been programmed, while the master side is still working. The master-role modem may
+// already have linked to the slave by the time it is read: a linked modem answers no commands
+// but passes what it receives to the other side, so the bytes of the master's listing request
+// arriving on the slave side's line prove the bond and the roles.
+
+// The master's listing request is watched for on the slave side's line.
+void CDeviceParingDlg::checkAsked(PairingSide& side) {
+    if (side.isMaster() && slave_.portOpened() && slave_.link.idle()) {
+        slave_.host.session().watchLink();
+    }
+}
+
+void CDeviceParingDlg::endCheck(PairingSide& side, CheckResult result) {
+    side.check = result;
+    side.host.session().stop();
+    if (side.isMaster() && slave_.link.running(walks::kWatchLink)) {
+        slave_.host.session().stop();
+    }
+    finishIfChecked();
+}
+
+void CDeviceParingDlg::finishIfChecked() {
+    if (!busy() || master_.check == CheckResult::Pending || slave_.check == CheckResult::Pending) {
+        return;
+    }
+    setBusy(false);
+    for (PairingSide* side : {&master_, &slave_}) {
+        if (side->portOpened()) {
+            side->group->openButton()->setLook(kPortOpenActive);
+        }
+    }
+    update();
+    const bool ok = succeeded(master_.check) && succeeded(slave_.check);
+    dialogs::postMessage(ok ? QString::fromLatin1(msg::kPairingOk) : checkReport(), this);
+}
+
+QString CDeviceParingDlg::checkReport() const {
+    QStringList lines{QString::fromLatin1(msg::kPairingFailed)};
+    for (const PairingSide* side : {&master_, &slave_}) {
+        if (side->check == CheckResult::Unreadable) {
+            lines << QString::fromLatin1(side->isMaster() ? msg::kMasterNotReadBack
+                                                          : msg::kSlaveNotReadBack);
+        } else if (side->check == CheckResult::NotTaken) {
+            QStringList settings;
+            for (const char* setting : side->link.notTaken()) {
+                settings << QString::fromLatin1(setting);
+            }
+            lines << QString::fromLatin1(side->isMaster() ? msg::kMasterNotTaken
+                                                          : msg::kSlaveNotTaken) +
+                         settings.join(QStringLiteral(", "));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }

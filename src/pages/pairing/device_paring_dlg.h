@@ -4,21 +4,71 @@
 // slave-role side; each reads its modem when its port opens, and once both have been read the
 // Pairing button programs the slave-role modem and then the master-role modem so that each is
 // bonded to the other. Afterwards both modems are read back to confirm that the settings took.
-//
-// The widgets live in device_paring_dlg.cpp; the read-back and programming steps in
-// pairing_sequence.cpp; the check after pairing in pairing_check.cpp.
 
-#include "pages/pairing/pairing_side.h"
-#include "protocol/modem_port.h"
-#include "protocol/modem_probe.h"
+#include "pages/common/modem_page.h"
+#include "pages/common/port_settings_group.h"
+#include "pages/common/session_host.h"
 #include "serial/serial_factory.h"
 
-#include <QWidget>
 #include <memory>
 
 class BitmapButton;
+class CDeviceParingDlg;
+class QLineEdit;
 
-class CDeviceParingDlg : public QWidget, public PortListener {
+enum class PairingRole { Master, Slave };
+
+// How a modem came out of the check that follows pairing.
+enum class CheckResult {
+    Pending,
+    Took,       // its listing shows every setting of the pairing
+    Linked,     // it passes data to the other modem: bonded and in its role
+    NotTaken,   // its listing lacks some settings (see the link's notTaken())
+    Unreadable, // no listing came
+    NotChecked  // closed by the user after its programming: not read back
+};
+
+// One side of the page: its session host (port, session, timer), its controls, and what its
+// session says, passed on to the page with the side named.
+struct PairingSide : SessionObserver {
+    PairingSide(CDeviceParingDlg& owner, PairingRole sideRole, SessionHost* sideHost)
+        : page(owner), role(sideRole), host(*sideHost), port(&host.port()), link(host.link()),
+          steps(link.steps()), wanted(link.wanted()), read(link.read()) {
+        host.setObserver(this);
+    }
+
+    bool isMaster() const { return role == PairingRole::Master; }
+    bool portOpened() const { return group->portOpened; }
+    // Programming, checking, or watching for the master's link.
+    bool inPairing() const {
+        return link.running(walks::kProgramMaster) || link.running(walks::kProgramSlave) ||
+               link.running(walks::kCheck) || link.running(walks::kWatchLink);
+    }
+
+    void settingsRead(WalkId walk) override;
+    void addressRead() override;
+    void written(WalkId walk) override;
+    void checkAsked() override;
+    void checked(bool listed) override;
+    void linkSeen() override;
+    void failed(const SessionFailure& failure) override;
+
+    CDeviceParingDlg& page;
+    PairingRole role;
+    SessionHost& host;
+    ModemPort* port;
+    ModemLink& link;
+    StepState& steps;
+    ModemSettings& wanted;
+    ModemSettings& read;
+    PortSettingsGroup* group = nullptr;
+    QLineEdit* addressEdit = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    bool readBackDone = false;
+    CheckResult check = CheckResult::Pending;
+};
+
+class CDeviceParingDlg : public ModemPage, public PortListener {
     Q_OBJECT
 public:
     // Looks of the Pairing button.
@@ -38,15 +88,15 @@ public:
     void refreshPortLists();
     void closePorts();
 
-    // One 10 ms tick of each side's sequence, and the notification of either port: both rings
-    // are drained, the master side's first, as the notification does not say which port sent it.
-    void tickMaster();
-    void tickSlave();
+    // One 10 ms tick of each side's sequence; tests drive them once the timers are stopped.
+    void tickMaster() { master_.host.tick(); }
+    void tickSlave() { slave_.host.tick(); }
+    void stopSequenceTimers();
+    // Either port's notification drains both rings, the master side's first, as it does not
+    // say which port sent it.
     void portDataArrived() override;
     // The line behind one side's open port went away: that side closes and the user is told.
     void portLineLost(ModemPort& port) override;
-    // Tests drive the ticks themselves: the timers stop and stay stopped.
-    void stopSequenceTimers();
 
     // The Pairing button.
     void startPairing();
@@ -54,37 +104,23 @@ public:
     PairingSide& masterSide() { return master_; }
     PairingSide& slaveSide() { return slave_; }
     BitmapButton* pairingButton() const { return pairingButton_; }
-    bool busy() const { return busy_; }
     bool masterPortOpened() const { return master_.portOpened(); }
     bool slavePortOpened() const { return slave_.portOpened(); }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-
 private:
+    friend struct PairingSide;
+
     void createSide(PairingSide& side, const PortGroupIds& ids, int addressId, int nameId);
-    void presentIdleState();
+    void presentIdleState() override;
     // True when closing the side stopped a pairing under way.
     bool closeSide(PairingSide& side);
     void greyPairing();
-    void setBusy(bool busy);
     void stopPairing();
     // After the hand-over the master side goes on alone: the slave side is not checked.
     void leavePairingToMaster();
-
-    void startTicking(PairingSide& side);
-
-    // pairing_sequence.cpp
-    void tickSide(PairingSide& side);
-    void sideStepEnded(PairingSide& side, const StepEvent& event);
-    void listingArrived(PairingSide& side);
+    void endLostLine(PairingSide& side);
     void addressArrived(PairingSide& side);
     void programmingDone(PairingSide& side);
-    void endLostLine(PairingSide& side);
-
-    // pairing_check.cpp
     void checkAsked(PairingSide& side);
     void endCheck(PairingSide& side, CheckResult result);
     void finishIfChecked();
@@ -94,8 +130,6 @@ private:
     PairingSide master_;
     PairingSide slave_;
     BitmapButton* pairingButton_ = nullptr;
-    bool busy_ = false;
     // The slave side has been programmed and the master side started.
     bool handedOver_ = false;
-    bool manualTicks_ = false;
 };

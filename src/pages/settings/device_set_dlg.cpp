@@ -2,10 +2,13 @@
 
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
-#include "pages/common/at_trace.h"
-#include "pages/common/port_list.h"
+#include "engine/settings_schema.h"
 #include "pages/common/port_settings_group.h"
-#include "protocol/baud.h"
+#include "pages/settings/advanced_dlg.h"
+#include "pages/settings/settings_file.h"
+#include "platform/profile.h"
+#include "protocol/messages.h"
+#include "protocol/text.h"
 #include "res/colours.h"
 #include "res/control_look.h"
 #include "res/control_tables.h"
@@ -13,24 +16,20 @@
 #include "res/pictures.h"
 #include "ui/bitmap_button.h"
 #include "ui/control_layout.h"
-#include "ui/dialog_font.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_templates.h"
+#include "ui/dialogs.h"
 #include "ui/edit_text.h"
 #include "ui/message_dlg.h"
-#include "ui/wait_cursor.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QShowEvent>
-#include <QTimerEvent>
+#include <QScrollBar>
 
 namespace {
-
-constexpr int kTickMs = 10;
 
 enum Id {
     kAddress = 1008,
@@ -55,6 +54,8 @@ constexpr int kNameLimit = 31;
 constexpr int kPinLimit = 8;
 constexpr int kBondLimit = 14;
 constexpr int kLogLines = 1000;
+constexpr uint32_t kTerminalCommandBytes = 31;
+constexpr size_t kLogLineChars = 255;
 
 // Button looks: available, unavailable.
 constexpr int kSaveLooks[] = {154, 155};
@@ -64,15 +65,8 @@ constexpr int kTransmitLooks[] = {160, 161};
 
 constexpr ControlTable kTable = res::kSettingsControls;
 
-template <class T>
-T* named(T* control, int id, const QString& accessibleName) {
-    nameControl(control, kTable, id);
-    control->setAccessibleName(accessibleName);
-    return control;
-}
-
 QRadioButton* radio(QWidget* page, int id, const QString& name) {
-    return named(new QRadioButton(page), id, name);
+    return nameControl(new QRadioButton(page), kTable, id, name);
 }
 
 void showPair(QRadioButton* zero, QRadioButton* one, uint8_t value) {
@@ -83,16 +77,19 @@ void showPair(QRadioButton* zero, QRadioButton* one, uint8_t value) {
     }
 }
 
+const char* reopenText(Reopen reason) {
+    switch (reason) {
+    case Reopen::StopBits: return msg::kStopBitChanged;
+    case Reopen::Parity: return msg::kParityChanged;
+    default: return msg::kBaudChanged;
+    }
+}
+
 } // namespace
 
 CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                              std::unique_ptr<ModemProbe> probe)
-    : QWidget(parent), port_(std::move(port)), probe_(std::move(probe)),
-      link_(*port_, LinkConfig{.addressMode = modes::kAddressRead}) {
-    link_.setObserver(this);
-    setObjectName(QString::number(tmpl::kSettingsPage));
-    resize(tmpl::kPageSize);
-    setFont(pageFont());
+    : OnePortPage(parent, tmpl::kSettingsPage, std::move(port), std::move(probe)) {
     createControls();
     connectHandlers();
     swallowEnterAndEscape(this);
@@ -101,28 +98,16 @@ CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
     notice_->hide();
 
     wanted().address = L"0000-00-000000";
-    applyFactoryDefaults();
-}
-
-CDeviceSetDlg::~CDeviceSetDlg() {
-    shutdownPage();
+    applyFactorySettings(wanted());
 }
 
 void CDeviceSetDlg::createControls() {
-    group_ = new PortSettingsGroup(
-        this, kTable, kSettingsPageGroup, wanted(), read(), *port_, *probe_, *this,
-        {[this] { return readBackDone_ || !link_.idle() || portOpened(); },
-         [this] { closeAndReset(); },
-         [this] {
-             traceLink(link_, group_->portCombo()->currentText());
-             link_.start(walks::kReadBack);
-             startTicking();
-         }});
-    addressEdit_ = named(new QLineEdit(this), kAddress, tr("Device Address"));
+    createPortGroup(kTable, kSettingsPageGroup);
+    addressEdit_ = nameControl(new QLineEdit(this), kTable, kAddress, tr("Device Address"));
     addressEdit_->setReadOnly(true);
-    nameEdit_ = named(new QLineEdit(this), kName, tr("Device Name"));
-    pinEdit_ = named(new QLineEdit(this), kPin, tr("Pin Code"));
-    bondEdit_ = named(new QLineEdit(this), kBond, tr("Bonded Address"));
+    nameEdit_ = nameControl(new QLineEdit(this), kTable, kName, tr("Device Name"));
+    pinEdit_ = nameControl(new QLineEdit(this), kTable, kPin, tr("Pin Code"));
+    bondEdit_ = nameControl(new QLineEdit(this), kTable, kBond, tr("Bonded Address"));
     forceUpperCase(addressEdit_);
     forceUpperCase(bondEdit_);
     addressEdit_->setMaxLength(kAddressLimit);
@@ -140,11 +125,11 @@ void CDeviceSetDlg::createControls() {
         pair->addButton(second);
     }
 
-    commandEdit_ = named(new QLineEdit(this), kCommand, tr("AT Command"));
+    commandEdit_ = nameControl(new QLineEdit(this), kTable, kCommand, tr("AT Command"));
     forceUpperCase(commandEdit_);
-    logFrame_ =
-        named(new res::PictureControl(res::kLogFrame, this), kLogFrame, tr("Command Log Frame"));
-    log_ = named(new QPlainTextEdit(this), kLog, tr("Command Log"));
+    logFrame_ = nameControl(new res::PictureControl(res::kLogFrame, this), kTable, kLogFrame,
+                            tr("Command Log Frame"));
+    log_ = nameControl(new QPlainTextEdit(this), kTable, kLog, tr("Command Log"));
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setCenterOnScroll(false);
@@ -152,12 +137,14 @@ void CDeviceSetDlg::createControls() {
     // oldest lines go first.
     log_->setMaximumBlockCount(kLogLines);
 
-    transmitButton_ = named(new BitmapButton(tr("Transmit"), this), kTransmit, tr("Transmit"));
-    saveButton_ = named(new BitmapButton(tr("Save Settings"), this), kSave, tr("Save Settings"));
-    resetButton_ =
-        named(new BitmapButton(tr("Factory Reset"), this), kFactoryReset, tr("Factory Reset"));
-    advancedButton_ =
-        named(new BitmapButton(tr("Advanced Settings"), this), kAdvanced, tr("Advanced Settings"));
+    transmitButton_ =
+        nameControl(new BitmapButton(tr("Transmit"), this), kTable, kTransmit, tr("Transmit"));
+    saveButton_ = nameControl(new BitmapButton(tr("Save Settings"), this), kTable, kSave,
+                              tr("Save Settings"));
+    resetButton_ = nameControl(new BitmapButton(tr("Factory Reset"), this), kTable, kFactoryReset,
+                               tr("Factory Reset"));
+    advancedButton_ = nameControl(new BitmapButton(tr("Advanced Settings"), this), kTable,
+                                  kAdvanced, tr("Advanced Settings"));
 
     ::placeControls(this, kTable);
     logFrame_->resize(res::pictureSize(res::kLogFrame));
@@ -180,22 +167,6 @@ void CDeviceSetDlg::connectHandlers() {
     connect(advancedButton_, &QPushButton::clicked, this, &CDeviceSetDlg::openAdvancedSettings);
 }
 
-void CDeviceSetDlg::refreshPortList() {
-    ::refreshPortList(group_->portCombo());
-    group_->portsRefilled();
-    if (portOpened() && !group_->openedPortListed()) {
-        endLostLine();
-    }
-}
-
-bool CDeviceSetDlg::portOpened() const {
-    return group_->portOpened;
-}
-
-void CDeviceSetDlg::applyFactoryDefaults() {
-    applyFactorySettings(wanted());
-}
-
 void CDeviceSetDlg::updateControls() {
     group_->showSettings(1);
     const ModemSettings& w = wanted();
@@ -206,35 +177,26 @@ void CDeviceSetDlg::updateControls() {
     pushText(bondEdit_, QString::fromStdWString(w.bondAddress), kBondLimit);
 }
 
-void CDeviceSetDlg::setModeControlsEnabled(bool enabled) {
+// Ready: a modem has been read and can be written to; idle: nothing to write to.
+void CDeviceSetDlg::showLook(bool ready) {
+    const size_t look = ready ? 0 : 1;
+    group_->openButton()->setLook(ready ? kPortOpenActive : kPortOpenAvailable);
+    saveButton_->setLook(kSaveLooks[look]);
+    resetButton_->setLook(kResetLooks[look]);
+    advancedButton_->setLook(kAdvancedLooks[look]);
+    transmitButton_->setLook(kTransmitLooks[look]);
     for (QWidget* control : std::initializer_list<QWidget*>{
              transmitButton_, addressEdit_, nameEdit_, pinEdit_, bondEdit_, nonDiscoverable_,
              discoverable_, master_, slave_, saveButton_, resetButton_, advancedButton_}) {
-        control->setEnabled(enabled);
+        control->setEnabled(ready);
+    }
+    if (ready) {
+        group_->setSettingsEnabled(true);
     }
 }
 
-void CDeviceSetDlg::showReadyLook() {
-    group_->openButton()->setLook(kPortOpenActive);
-    saveButton_->setLook(kSaveLooks[0]);
-    resetButton_->setLook(kResetLooks[0]);
-    advancedButton_->setLook(kAdvancedLooks[0]);
-    transmitButton_->setLook(kTransmitLooks[0]);
-    setModeControlsEnabled(true);
-    group_->setSettingsEnabled(true);
-}
-
-void CDeviceSetDlg::showIdleLook() {
-    group_->openButton()->setLook(kPortOpenAvailable);
-    saveButton_->setLook(kSaveLooks[1]);
-    resetButton_->setLook(kResetLooks[1]);
-    advancedButton_->setLook(kAdvancedLooks[1]);
-    transmitButton_->setLook(kTransmitLooks[1]);
-    setModeControlsEnabled(false);
-}
-
 void CDeviceSetDlg::presentIdleState() {
-    showIdleLook();
+    showLook(false);
     for (BitmapButton* button :
          {group_->openButton(), saveButton_, resetButton_, advancedButton_, transmitButton_}) {
         button->sizeToFace();
@@ -246,44 +208,15 @@ void CDeviceSetDlg::presentIdleState() {
 
 void CDeviceSetDlg::closeAndReset() {
     group_->setControlsEnabled(true);
-    if (port_->isOpen()) {
-        port_->close();
-    }
+    host_->close();
     readBackDone_ = false;
     group_->portOpened = false;
-    link_.stop();
-    sequenceTimer_.stop();
     // A save cut short by closing must not leave the wait cursor or the notice behind.
     setBusy(false);
     hideNotice();
-    showIdleLook();
+    showLook(false);
     group_->portCombo()->setEnabled(true);
     update();
-}
-
-void CDeviceSetDlg::shutdownPage() {
-    if (port_->isOpen()) {
-        port_->close();
-        group_->portOpened = false;
-    }
-    stopSequenceTimer();
-}
-
-void CDeviceSetDlg::stopSequenceTimer() {
-    manualTicks_ = true;
-    sequenceTimer_.stop();
-}
-
-// The timer runs only while the port is open: an idle page wakes nobody up.
-void CDeviceSetDlg::startTicking() {
-    if (!manualTicks_ && !sequenceTimer_.isActive()) {
-        sequenceTimer_.start(kTickMs, this);
-    }
-}
-
-void CDeviceSetDlg::setBusy(bool busy) {
-    busy_ = busy;
-    showWaitCursor(this, busy);
 }
 
 void CDeviceSetDlg::showNotice() {
@@ -298,26 +231,136 @@ void CDeviceSetDlg::hideNotice() {
     }
 }
 
-// Only a tab change clears the page; the window being minimised and restored (spontaneous
-// events) leaves it as it is.
-void CDeviceSetDlg::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
+// What the session says -------------------------------------------------------------------
+
+void CDeviceSetDlg::settingsRead(WalkId walk) {
+    hideNotice();
+    updateControls();
+    showLook(true);
+    if (walk == WalkId::ReadBack) {
+        readBackDone_ = true;
     }
+    update();
 }
 
-void CDeviceSetDlg::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        presentIdleState();
-    }
+void CDeviceSetDlg::addressRead() {
+    addressEdit_->setText(QString::fromStdWString(read().address));
 }
 
-void CDeviceSetDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == sequenceTimer_.timerId()) {
-        tick();
+void CDeviceSetDlg::failed(const SessionFailure& failure) {
+    if (failure.kind == FailureKind::NoReread) {
+        hideNotice(); // the controls stay as the save left them
     } else {
-        QWidget::timerEvent(event);
+        OnePortPage::failed(failure);
     }
+}
+
+void CDeviceSetDlg::reopenNeeded(Reopen why) {
+    setBusy(false);
+    hideNotice();
+    dialogs::postMessage(reopenText(why), this);
+}
+
+// Save ---------------------------------------------------------------------------------------
+
+std::vector<TextField> CDeviceSetDlg::textFields(const ModemSettings& settings) {
+    return {{tr("Device Name"), &settings.name, rowOf(Key::Name).commaRefused},
+            {tr("Pin Code"), &settings.pinCode, rowOf(Key::Pin).commaRefused},
+            {tr("Bonded Address"), &settings.bondAddress, rowOf(Key::Bond).commaRefused}};
+}
+
+// What is typed is refused before it reaches the wanted settings: nothing is sent.
+void CDeviceSetDlg::saveSetting() {
+    ModemSettings typed = wanted();
+    typed.name = nameEdit_->text().toStdWString();
+    typed.pinCode = pinEdit_->text().toStdWString();
+    typed.bondAddress = bondEdit_->text().toStdWString();
+    if (const QString refused = refusedField(textFields(typed)); !refused.isEmpty()) {
+        dialogs::showMessage(refused, this);
+        return;
+    }
+    wanted().name = typed.name;
+    wanted().pinCode = typed.pinCode;
+    wanted().bondAddress = typed.bondAddress;
+    wanted().bondAddressPlain = withoutDashes(wanted().bondAddress);
+    showLook(false);
+    update();
+    host_->session().save(wanted(), walks::kSave);
+    showNotice();
+}
+
+void CDeviceSetDlg::factoryReset() {
+    showLook(false);
+    update();
+    applyFactorySettings(wanted());
+    host_->session().save(wanted(), walks::kFactoryReset);
+}
+
+// Terminal ------------------------------------------------------------------------------------
+
+void CDeviceSetDlg::transmit() {
+    if (!readBackDone_) {
+        dialogs::showMessage(msg::kPleasePortOpen, this);
+        return;
+    }
+    log_->clear();
+    const std::string command = toUtf8(commandEdit_->text().toStdWString());
+    if (command.empty()) {
+        return;
+    }
+    if (command.size() > kTerminalCommandBytes) {
+        dialogs::showMessage(msg::kCommandTooLong, this);
+        return;
+    }
+    host_->session().sendRaw(command);
+}
+
+void CDeviceSetDlg::terminalLine(std::string_view bytes) {
+    std::wstring line = fromBytes(bytes);
+    if (line.size() > kLogLineChars) {
+        line.resize(kLogLineChars);
+    }
+    // Shown as plain text: whatever the modem sends is never taken as markup.
+    QString text = QString::fromStdWString(line);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QTextCursor cursor = log_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    log_->setTextCursor(cursor);
+    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+// Settings file and Advanced Settings: neither talks to the modem; they change the wanted
+// settings, which the next Save Setting writes.
+
+// Only the wanted settings are written: names typed but not yet saved to the modem stay out of
+// the file.
+void CDeviceSetDlg::writeSettingsFile(const std::wstring& path) {
+    if (!::writeSettingsFile(path, wanted())) {
+        dialogs::showMessage(msg::kSettingsFileNotWritten, this);
+    }
+}
+
+// A file that is not there loads as the keys' defaults; one that is there but cannot be read,
+// or holds a text the modem must not be sent, changes nothing, so the values on the page are
+// not lost.
+void CDeviceSetDlg::readSettingsFile(const std::wstring& path) {
+    if (!profile::Document::load(path).ok()) {
+        dialogs::showMessage(msg::kSettingsFileNotRead, this);
+        return;
+    }
+    ModemSettings loaded = wanted();
+    ::readSettingsFile(path, loaded);
+    if (const QString refused = refusedField(textFields(loaded)); !refused.isEmpty()) {
+        dialogs::showMessage(
+            QString::fromLatin1(msg::kSettingsFileRefused) + QLatin1Char('\n') + refused, this);
+        return;
+    }
+    wanted() = loaded;
+    updateControls();
+}
+
+void CDeviceSetDlg::openAdvancedSettings() {
+    CAdvancedDlg dialog(this, wanted());
+    dialog.exec();
 }
