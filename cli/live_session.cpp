@@ -23,9 +23,9 @@ LiveSession::LiveSession(Pacing pacing, bool followLineSettings, const TraceSink
       interrupted_(interrupted) {
     session_.setLooseLines([this](std::string_view l) { loose_.emplace_back(l); });
     if (trace) {
-        link().steps().trace = [this, trace](StepState::Direction d, std::string_view text) {
+        link().setTrace([this, trace](StepState::Direction d, std::string_view text) {
             trace(line_.port(), d, text);
-        };
+        });
     }
 }
 

@@ -84,7 +84,7 @@ void saveSettingsStates(Shots& shots) {
     rig.run(5);
     shots.save(page, QStringLiteral("settings-reading"));
 
-    rig.runUntil([&] { return page.readBackDone() && page.steps().step == 0; });
+    rig.runUntil([&] { return page.readBackDone() && page.step() == StepId::Idle; });
     shots.save(page, QStringLiteral("settings-connected"));
 
     page.findChild<QLineEdit*>(QStringLiteral("commandEdit"))->setText(QStringLiteral("ATB?"));
@@ -96,7 +96,7 @@ void saveSettingsStates(Shots& shots) {
     page.saveSetting();
     rig.run(20);
     shots.save(page, QStringLiteral("settings-saving"));
-    rig.runUntil([&] { return !page.busy() && page.steps().step == 0; });
+    rig.runUntil([&] { return !page.busy() && page.step() == StepId::Idle; });
     page.closeAndReset();
 }
 
@@ -112,7 +112,7 @@ void saveConnectionStates(Shots& shots) {
     rig.run(5);
     shots.save(page, QStringLiteral("connection-reading"));
 
-    rig.runUntil([&] { return page.readBackDone() && page.steps().step == 0; });
+    rig.runUntil([&] { return page.readBackDone() && page.step() == StepId::Idle; });
     shots.save(page, QStringLiteral("connection-connected"));
 
     page.searchDevices();
@@ -177,9 +177,7 @@ public:
         combo->setCurrentIndex(last);
         emit combo->activated(last);
     }
-    static bool readBack(const PairingSide& side) {
-        return side.readBackDone && side.steps.step == 0;
-    }
+    static bool readBack(const PairingSide& side) { return side.readBackDone && side.link.idle(); }
 
 private:
     sim::Air air_;

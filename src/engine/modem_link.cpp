@@ -44,6 +44,11 @@ ModemLink::ModemLink(ModemPort& port, LinkConfig config) : steps_(port), config_
 
 ModemLink::ModemLink(BytePipe& pipe, LinkConfig config) : steps_(pipe), config_(config) {}
 
+StepId ModemLink::stepId() const {
+    const Step* current = step();
+    return current != nullptr ? current->id : StepId::Idle;
+}
+
 const Step* ModemLink::step() const {
     if (walk_ == nullptr || idle()) {
         return nullptr;
@@ -399,6 +404,9 @@ void ModemLink::take(Take what) {
     case Take::Address:
         steps_.parseAddressReply(read_);
         wanted_.address = read_.address;
+        if (config_.modeAfterAddress) {
+            steps_.sequenceMode = *config_.modeAfterAddress;
+        }
         break;
     case Take::CheckedListing: {
         ModemSettings listed = read_;
@@ -440,15 +448,11 @@ void ModemLink::lineArrived() {
         return;
     }
     const Step* current = step();
-    switch (current != nullptr ? current->rule : Rule::None) {
-    case Rule::None: break;
-    case Rule::Discard: st.ruleDiscard(); break;
-    case Rule::EchoThenOk: st.ruleEchoThenOk(); break;
-    case Rule::Listing: st.ruleListing(); break;
-    case Rule::CountReset: st.ruleCountReset(); break;
-    case Rule::FirstReply: st.ruleFirstReply(echoes(read_)); break;
-    case Rule::OkAndClear: st.ruleOkAndClear(); break;
-    case Rule::Inquiry: inquiryRule(); break;
+    const Rule rule = current != nullptr ? current->rule : Rule::None;
+    if (rule == Rule::Inquiry) {
+        inquiryRule();
+    } else {
+        st.applyRule(rule, echoes(read_));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "protocol/step_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,10 @@ enum class Pacing : uint8_t { Specified, ReplyDriven };
 struct LinkConfig {
     // The pairing page's master side reads the listing's "P" item with the "N" item's limits.
     ListingVariant variant = ListingVariant::Standard;
-    // The sequence mode the address request begins, where the page keeps one.
+    // The sequence mode the address request begins, where the page keeps one, and the one the
+    // address's arrival leaves.
     std::optional<uint8_t> addressMode{};
+    std::optional<uint8_t> modeAfterAddress{};
     Pacing pacing = Pacing::Specified;
 };
 
@@ -98,8 +101,14 @@ public:
     // The current step, or nullptr when idle.
     const Step* step() const;
 
-    StepState& steps() { return steps_; }
-    const StepState& steps() const { return steps_; }
+    // The current step's id (Idle when idle) and the page's sequence mode.
+    StepId stepId() const;
+    uint8_t sequenceMode() const { return steps_.sequenceMode; }
+    // Sees every line sent and received, without line ends.
+    using Trace = std::function<void(StepState::Direction, std::string_view)>;
+    void setTrace(Trace trace) { steps_.trace = std::move(trace); }
+    // Sends one command line outside any walk (a probe's request); replies are not ruled on.
+    void sendCommand(std::string_view command) { steps_.sendCommand(command); }
     ModemSettings& wanted() { return wanted_; }
     ModemSettings& read() { return read_; }
     const ModemSettings& wanted() const { return wanted_; }

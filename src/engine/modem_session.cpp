@@ -185,7 +185,7 @@ void ModemSession::tick() {
             attentionDue_ = false;
             heard_.clear();
             silence_ = 0;
-            link_.steps().sendCommand(at::kAttention);
+            link_.sendCommand(at::kAttention);
         } else if (++silence_ > tryLimit_) {
             probeNext();
         }
@@ -441,7 +441,7 @@ void ModemSession::probeTry() {
             heard_.clear();
             silence_ = 0;
             askedAddress_ = true;
-            link_.steps().sendCommand(at::kOwnAddress);
+            link_.sendCommand(at::kOwnAddress);
             return;
         }
         ++try_; // a speed the port cannot take is skipped

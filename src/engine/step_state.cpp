@@ -43,20 +43,22 @@ bool StepState::storeByte(uint8_t byte) {
     return byte == kLineFeed;
 }
 
-void StepState::drainSharedRules(bool readEchoOn) {
-    drain([&] { applySharedRule(readEchoOn); });
+void StepState::drainWithRule(Rule rule, bool readEchoOn) {
+    drain([&] { applyRule(rule, readEchoOn); });
 }
 
-bool StepState::applySharedRule(bool readEchoOn) {
-    switch (step) {
-    case steps::kIdle: ruleDiscard(); return true;
-    case steps::kEchoThenOk: ruleEchoThenOk(); return true;
-    case steps::kListing: ruleListing(); return true;
-    case steps::kCountReset: ruleCountReset(); return true;
-    case steps::kFirstReply: ruleFirstReply(readEchoOn); return true;
-    case steps::kOkWait: ruleOkAndClear(); return true;
-    default: return false;
+bool StepState::applyRule(Rule rule, bool readEchoOn) {
+    switch (rule) {
+    case Rule::Discard: ruleDiscard(); return true;
+    case Rule::EchoThenOk: ruleEchoThenOk(); return true;
+    case Rule::Listing: ruleListing(); return true;
+    case Rule::CountReset: ruleCountReset(); return true;
+    case Rule::FirstReply: ruleFirstReply(readEchoOn); return true;
+    case Rule::OkAndClear: ruleOkAndClear(); return true;
+    case Rule::None:
+    case Rule::Inquiry: return false;
     }
+    return false;
 }
 
 void StepState::ruleDiscard() {

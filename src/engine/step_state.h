@@ -13,6 +13,7 @@
 //    stepDone.
 // Nothing here allocates per byte or per line.
 
+#include "engine/receive_rule.h"
 #include "engine/reply_parsers.h"
 #include "protocol/byte_pipe.h"
 #include "protocol/modem_port.h"
@@ -24,16 +25,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-// Step numbers that carry the same receive rule on every page.
-namespace steps {
-inline constexpr uint8_t kIdle = 0;
-inline constexpr uint8_t kEchoThenOk = 2;
-inline constexpr uint8_t kListing = 4;
-inline constexpr uint8_t kCountReset = 6;
-inline constexpr uint8_t kFirstReply = 7;
-inline constexpr uint8_t kOkWait = 14;
-} // namespace steps
 
 // When an OK wait repeats "AT": at every multiple of 100 ticks including 0, or only at non-zero
 // multiples.
@@ -62,11 +53,10 @@ public:
     // Stores bytes pushed by the line's reader; calls onLine() after each line feed.
     template <class OnLine>
     void receive(const uint8_t* bytes, uint32_t count, OnLine&& onLine);
-    // Drain applying only the shared rules (for steps that have no page rule).
-    void drainSharedRules(bool readEchoOn);
-
-    // Applies the shared rule of the current step; false when the step has no shared rule.
-    bool applySharedRule(bool readEchoOn);
+    // Drains the ring applying `rule` at each line.
+    void drainWithRule(Rule rule, bool readEchoOn);
+    // Applies one of the shared rules; false for a rule that is not StepState's (None, Inquiry).
+    bool applyRule(Rule rule, bool readEchoOn);
     void ruleDiscard();
     void ruleEchoThenOk();
     void ruleListing();

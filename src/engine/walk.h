@@ -6,6 +6,7 @@
 // the number the sequences have always used beside their name: what a link shows as its step.
 
 #include "engine/entries.h"
+#include "engine/receive_rule.h"
 
 #include <cstdint>
 #include <span>
@@ -53,18 +54,6 @@ enum class Action : uint8_t {
     EntryPause, // after `limit`: walk over (next), confirmation due (confirm), or again
     Watch,      // until the line holds `command`: goes to `next`
     Close,      // the port must be closed: reported once, then `next`
-};
-
-// How lines arriving during a step are taken.
-enum class Rule : uint8_t {
-    None, // lines stay in the buffer
-    Discard,
-    EchoThenOk,
-    Listing,
-    CountReset,
-    FirstReply,
-    OkAndClear,
-    Inquiry,
 };
 
 // What a step that ends with a reply takes from it.

@@ -263,7 +263,7 @@ protected:
     void connectToTheStranger() {
         page->portGroup().openButton()->click();
         finishProbes(page.get());
-        runUntil([&] { return page->readBackDone() && page->steps().step == 0; });
+        runUntil([&] { return page->readBackDone() && page->step() == StepId::Idle; });
         page->searchDevices();
         runUntil([&] { return page->resultsReady(); });
         page->rowClicked(2);
@@ -344,7 +344,7 @@ protected:
     void open(PairingSide& side) {
         side.group->openButton()->click();
         finishProbes(page.get());
-        runUntil([&] { return side.readBackDone && side.steps.step == 0; });
+        runUntil([&] { return side.readBackDone && side.link.idle(); });
     }
     // The looks of the master's and the slave's Port Open, as drawn.
     void expectPortOpenFaces(int masterLook, int slaveLook) {

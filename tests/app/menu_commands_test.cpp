@@ -70,7 +70,7 @@ protected:
 
     bool runToIdle() {
         for (int i = 0; i < 5000; ++i) {
-            if (page->steps().step == 0) {
+            if (page->step() == StepId::Idle) {
                 return true;
             }
             page->tick();

@@ -82,7 +82,7 @@ TEST_P(WalkFailure, EndsAndSaysWhere) {
     if (GetParam().failure == Failure::Silence) {
         line->modem.faults().silent = true;
         link.start(*row.walk);
-        ASSERT_TRUE(bench.runToIdle(*line)) << "still at step " << int(link.steps().step);
+        ASSERT_TRUE(bench.runToIdle(*line)) << "still at " << stepName(link.stepId());
         const auto& events = line->recorder.events;
         ASSERT_FALSE(events.empty());
         const bool reported = std::any_of(events.begin(), events.end(), [&](const StepEvent& e) {

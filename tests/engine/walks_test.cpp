@@ -135,7 +135,7 @@ TEST(Walks, ConnectBondsToTheChosenDeviceAndSwitchesAutoConnectOn) {
     EXPECT_TRUE(line.recorder.saw(WalkId::Connect, StepId::EntryPause, Outcome::Done));
     EXPECT_EQ(line.modem.state().bondAddress, "0012-6F-0000C1");
     EXPECT_EQ(line.modem.state().atO, 0);
-    EXPECT_EQ(line.link.steps().sequenceMode, modes::kNone);
+    EXPECT_EQ(line.link.sequenceMode(), modes::kNone);
 }
 
 // A modem that refuses a value answers "ERROR": the walk goes on and the re-read shows what

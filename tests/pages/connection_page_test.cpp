@@ -127,7 +127,7 @@ protected:
     }
     void openAndReadBack() {
         open();
-        ASSERT_TRUE(runUntil([&] { return page->readBackDone() && page->steps().step == 0; }));
+        ASSERT_TRUE(runUntil([&] { return page->readBackDone() && page->step() == StepId::Idle; }));
         dialogs::takeMessages();
     }
     void search() {
@@ -221,7 +221,7 @@ class ReadBack : public ConnectionPage, public ::testing::WithParamInterface<Rea
 TEST_P(ReadBack, SendsTheThreeCommandsAndShowsTheModem) {
     makePage(GetParam().state);
     open();
-    ASSERT_TRUE(runUntil([&] { return page->readBackDone() && page->steps().step == 0; }));
+    ASSERT_TRUE(runUntil([&] { return page->readBackDone() && page->step() == StepId::Idle; }));
     EXPECT_EQ(sent(), GetParam().sent);
     const std::vector<QString> expected = GetParam().slaveMessage
                                               ? std::vector<QString>{msg::kCurrentIsSlave}
@@ -232,7 +232,7 @@ TEST_P(ReadBack, SendsTheThreeCommandsAndShowsTheModem) {
     EXPECT_EQ(page->read().atE, GetParam().state.atE);
     EXPECT_EQ(page->read().atR, GetParam().state.atR);
     EXPECT_EQ(page->wanted().atR, page->read().atR);
-    EXPECT_EQ(page->steps().sequenceMode, CDeviceConnectDlg::kModeNone);
+    EXPECT_EQ(page->sequenceMode(), CDeviceConnectDlg::kModeNone);
     EXPECT_EQ(buttons(), kReady);
     EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenActive);
     EXPECT_FALSE(page->portGroup().portCombo()->isEnabled());
@@ -269,7 +269,7 @@ TEST_F(ConnectionPage, ListingTwiceMissingClosesThePortWithNotFound) {
     EXPECT_EQ(sent(), (std::vector<Sent>{{0, "AT"}, {102, "ATI1"}, {404, "AT"}, {506, "ATI1"}}));
     EXPECT_EQ(messages(), std::vector<QString>{msg::kModemNotFound});
     EXPECT_EQ(now(), 809);
-    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(page->step(), StepId::Idle);
     EXPECT_EQ(buttons(), kIdle);
     EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenAvailable);
     EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());
@@ -278,7 +278,7 @@ TEST_F(ConnectionPage, ListingTwiceMissingClosesThePortWithNotFound) {
 TEST_F(ConnectionPage, AddressMissingClosesThePortWithFailed) {
     makePage(kFactorySlave);
     open();
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 5; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::AddressPause; }));
     modem->faults().silent = true;
     ASSERT_TRUE(runUntil([&] { return !page->portOpened(); }));
     EXPECT_EQ(commands(), (std::vector<std::string>{"AT", "ATI1", "ATB?"}));
@@ -314,7 +314,7 @@ TEST_P(ProbeResult, DecidesWhetherAndHowThePortOpens) {
         EXPECT_EQ(page->portGroup().baudCombo()->currentText().toUInt(), GetParam().openedAt);
         ASSERT_TRUE(runUntil([&] { return page->readBackDone(); }, 400));
     } else {
-        EXPECT_EQ(page->steps().step, 0);
+        EXPECT_EQ(page->step(), StepId::Idle);
         EXPECT_EQ(buttons(), kIdle);
         EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());
     }
@@ -337,7 +337,7 @@ TEST_F(ConnectionPage, MasterWithoutAutoConnectOnlyTurnsResultCodesOn) {
     const int64_t clicked = now();
     search();
     EXPECT_EQ(buttons(), kSearching);
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 16; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::InquiryWait; }));
     // Five passes of one pause each, whether they send or not, then a short pause: about 3 s.
     EXPECT_EQ(sent(),
               (std::vector<Sent>{
@@ -357,8 +357,8 @@ TEST_F(ConnectionPage, InquiryResultsAreListedUnderTheirHeaderAndEndLines) {
     EXPECT_EQ(page->deviceAddress(1), L"00126F00C3D4");
     EXPECT_EQ(page->deviceAddress(2), L"00010203AB0C");
     EXPECT_EQ(buttons(), kReady);
-    EXPECT_EQ(page->steps().step, 0);
-    EXPECT_EQ(page->steps().sequenceMode, CDeviceConnectDlg::kModeDeviceSearch);
+    EXPECT_EQ(page->step(), StepId::Idle);
+    EXPECT_EQ(page->sequenceMode(), CDeviceConnectDlg::kModeDeviceSearch);
 }
 
 TEST_F(ConnectionPage, SlaveIsMadeMasterAndAutoConnectSwitchedOffFirst) {
@@ -367,11 +367,11 @@ TEST_F(ConnectionPage, SlaveIsMadeMasterAndAutoConnectSwitchedOffFirst) {
     run(10);
     const int64_t clicked = now();
     search();
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 14; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::OkWait; }));
     EXPECT_EQ(rows(), QStringList{msg::kSetMasterRow});
     ASSERT_TRUE(runUntil([&] { return rows().size() == 2; }));
     EXPECT_EQ(rows(), (QStringList{msg::kDisableAutoConnectRow, msg::kSetMasterRow}));
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 16; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::InquiryWait; }));
     EXPECT_EQ(rows(), QStringList{"Inquiry Results:"}) << "the message rows went with \"ATF?\"";
     // The "OK" to "ATR0" arrives during the pause; the OK wait then polls at its 100th tick.
     EXPECT_EQ(sent(), (std::vector<Sent>{{clicked + 63, "ATQ0"},
@@ -391,9 +391,9 @@ TEST_F(ConnectionPage, SilentInquiryGivesUpAfterAMinuteKeepingTheSearchingLook) 
     makePage(kQuietMaster, sim::ms(200000));
     openAndReadBack();
     search();
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 16; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::InquiryWait; }));
     const int64_t inquiry = sent().back().tick;
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 0; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::Idle; }));
     // The header line resets the silence count; the 6101st silent tick (inquiry + 6102) gives up.
     EXPECT_EQ(now(), inquiry + 6103);
     EXPECT_EQ(rows(), QStringList{"Inquiry Results:"});
@@ -417,7 +417,7 @@ TEST_F(ConnectionPage, CancelDuringTheInquiryKeepsTheRowsSoFar) {
     port->clearWrites();
     button("cancelSearchButton")->click();
     run(1);
-    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(page->step(), StepId::Idle);
     EXPECT_EQ(buttons(), kReady);
     EXPECT_EQ(commands(), std::vector<std::string>{"AT"});
     run(500);
@@ -487,7 +487,7 @@ TEST_F(ConnectionPage, LeavingTheTabWhileSearchingClosesThePort) {
     page->hide();
     page->show();
     EXPECT_FALSE(port->isOpen());
-    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(page->step(), StepId::Idle);
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(buttons(), kIdle);
     EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenAvailable);
@@ -507,7 +507,7 @@ TEST_F(ConnectionPage, AModemUnpluggedWhileSearchingClosesThePortAndSaysWhere) {
     run(1);
     EXPECT_FALSE(port->isOpen());
     EXPECT_FALSE(page->portOpened());
-    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(page->step(), StepId::Idle);
     EXPECT_EQ(buttons(), kIdle);
     EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenAvailable);
     EXPECT_TRUE(page->portGroup().portCombo()->isEnabled());

@@ -166,9 +166,7 @@ protected:
         return done();
     }
 
-    static bool readBack(const PairingSide& side) {
-        return side.readBackDone && side.steps.step == 0;
-    }
+    static bool readBack(const PairingSide& side) { return side.readBackDone && side.link.idle(); }
     void openAndRead(PairingSide& side) {
         pressPortOpen(side);
         ASSERT_TRUE(side.portOpened());
@@ -262,10 +260,10 @@ TEST_F(PairingPageTest, PairingWaitsForBothAddresses) {
     slaveConfig_.state.atQ = 0;
     build();
     pressPortOpen(master());
-    ASSERT_TRUE(tickUntil([&] { return master().steps.step == 7; }));
+    ASSERT_TRUE(tickUntil([&] { return master().link.stepId() == StepId::AddressWait; }));
     pressPortOpen(slave());
     ASSERT_TRUE(tickUntil([&] { return readBack(slave()); }));
-    ASSERT_EQ(master().steps.step, 7);
+    ASSERT_EQ(master().link.stepId(), StepId::AddressWait);
     EXPECT_FALSE(pairing()->isEnabled()) << "the master's address is still to come";
     ASSERT_TRUE(tickUntil([&] { return readBack(master()); }));
     EXPECT_TRUE(pairing()->isEnabled());
@@ -281,11 +279,11 @@ TEST_F(PairingPageTest, PortOpenDuringAReadBackClosesThatSideAndGreysPairing) {
 
     pressPortOpen(master());
     tick(3);
-    ASSERT_NE(master().steps.step, 0);
+    ASSERT_FALSE(master().link.idle());
     pressPortOpen(master());
     EXPECT_FALSE(master().portOpened());
     EXPECT_FALSE(masterPort_->isOpen());
-    EXPECT_EQ(master().steps.step, 0);
+    EXPECT_TRUE(master().link.idle());
     EXPECT_TRUE(master().group->portCombo()->isEnabled());
     EXPECT_EQ(master().group->openButton()->look(), kPortOpenAvailable);
     tick(400);
@@ -336,7 +334,7 @@ TEST_P(ReadFailureTest, NamesTheSideAndLeavesItClosed) {
     row.fault(row.masterSide ? *masterModem_ : *slaveModem_,
               row.masterSide ? *masterPort_ : *slavePort_, *probe_);
     pressPortOpen(side);
-    ASSERT_TRUE(tickUntil([&] { return side.steps.step == 0; }));
+    ASSERT_TRUE(tickUntil([&] { return side.link.idle(); }));
     std::vector<std::string> expected;
     if (row.message != nullptr) {
         expected.push_back(row.message);
@@ -383,10 +381,19 @@ TEST(PairingPageReceive, EveryNotificationDrainsBothRingsMasterFirst) {
         side->group->openButton()->click();
         finishProbes(&page);
     }
+    std::vector<std::string> heard[2];
+    for (int i = 0; i < 2; ++i) {
+        (i == 0 ? page.masterSide() : page.slaveSide())
+            .link.setTrace([&heard, i](StepState::Direction d, std::string_view line) {
+                if (d == StepState::Direction::Received) {
+                    heard[i].emplace_back(line);
+                }
+            });
+    }
     masterPort.store("OK\r\n"); // written by its reader, whose notification is still to come
     slavePort.receive("AT\r\n");
-    EXPECT_EQ(page.masterSide().steps.bufferText(), "OK\r\n");
-    EXPECT_EQ(page.slaveSide().steps.bufferText(), "AT\r\n");
+    EXPECT_EQ(heard[0], std::vector<std::string>{"OK"});
+    EXPECT_EQ(heard[1], std::vector<std::string>{"AT"});
 }
 
 // Programming -----------------------------------------------------------------------------------
@@ -474,8 +481,8 @@ TEST_P(PairingCaseTest, WritesTheSlaveThenTheMasterAndChecksTheResult) {
               masterSent[masterSent.size() - row.masterLines.size()].tick)
         << "the master side starts after the slave side's programming";
     EXPECT_EQ(messages(), std::vector<std::string>{row.message});
-    EXPECT_EQ(master().steps.step, 0);
-    EXPECT_EQ(slave().steps.step, 0);
+    EXPECT_TRUE(master().link.idle());
+    EXPECT_TRUE(slave().link.idle());
 }
 
 void factory(sim::ModemConfig&, sim::ModemConfig&) {}
@@ -673,7 +680,7 @@ TEST_P(UnplugTest, ClosesThatSideOnlyAndNamesItsPort) {
     tick();
     EXPECT_FALSE(lost.portOpened());
     EXPECT_FALSE(lostPort.isOpen());
-    EXPECT_EQ(lost.steps.step, 0);
+    EXPECT_TRUE(lost.link.idle());
     EXPECT_EQ(lost.group->openButton()->look(), kPortOpenAvailable);
     EXPECT_TRUE(lost.group->portCombo()->isEnabled());
     EXPECT_FALSE(lost.nameEdit->isEnabled());
@@ -720,7 +727,7 @@ TEST_P(ClosingDuringPairingTest, StopsThePairingAndClearsBusy) {
     EXPECT_FALSE(page_->busy());
     EXPECT_EQ(page_->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(closed.portOpened());
-    EXPECT_EQ(other.steps.step, 0);
+    EXPECT_TRUE(other.link.idle());
     EXPECT_TRUE(other.portOpened());
     EXPECT_EQ(other.group->openButton()->look(), kPortOpenActive);
     const size_t written = otherPort.sent.size();

@@ -56,7 +56,7 @@ protected:
         return done();
     }
     bool runToIdle(int limit = 5000) {
-        return runUntil([&] { return page->steps().step == 0; }, limit);
+        return runUntil([&] { return page->step() == StepId::Idle; }, limit);
     }
 
     void pressPortOpen() {

@@ -49,13 +49,13 @@ TEST(SettingsPageLive, ReadsBackSavesANameAndReadsItBack) {
     page.portGroup().openButton()->click();
     ASSERT_TRUE(waitFor([&] { return page.portOpened(); }, 5000))
         << "probed off the window's thread";
-    ASSERT_TRUE(waitFor([&] { return page.readBackDone() && page.steps().step == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return page.readBackDone() && page.step() == StepId::Idle; }, 5000));
     EXPECT_EQ(page.read().name, L"VANTORELL");
     EXPECT_EQ(page.read().address.size(), 14u);
 
     page.findChild<QLineEdit*>("nameEdit")->setText("Workbench");
     page.saveSetting();
-    ASSERT_TRUE(waitFor([&] { return page.steps().step == 0 && !page.busy(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return page.step() == StepId::Idle && !page.busy(); }, 10000));
     EXPECT_EQ(page.read().name, L"Workbench");
     EXPECT_EQ(page.findChild<QLineEdit*>("nameEdit")->text(), "Workbench");
     EXPECT_TRUE(dialogs::takeMessages().empty());
@@ -85,7 +85,8 @@ protected:
     void openAndReadBack() {
         page_.portGroup().openButton()->click();
         ASSERT_TRUE(waitFor([&] { return page_.portOpened(); }, 5000));
-        ASSERT_TRUE(waitFor([&] { return page_.readBackDone() && page_.steps().step == 0; }, 5000));
+        ASSERT_TRUE(
+            waitFor([&] { return page_.readBackDone() && page_.step() == StepId::Idle; }, 5000));
     }
     ~LivePage() override {
         page_.closeAndReset();

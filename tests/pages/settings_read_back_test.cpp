@@ -43,7 +43,7 @@ TEST_F(ReadBack, EchoOffModemWithResultCodesAnswersAtOnce) {
 
 TEST_F(ReadBack, ConnectedLookAppearsWithTheListing) {
     pressPortOpen();
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 5; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::AddressPause; }));
     EXPECT_TRUE(page->readBackDone());
     EXPECT_EQ(page->portGroup().openButton()->look(), kPortOpenActive);
     EXPECT_TRUE(control<QLineEdit>("nameEdit")->isEnabled());
@@ -64,7 +64,7 @@ TEST_F(ReadBack, ListingIsTriedTwiceThenThePortCloses) {
 
 TEST_F(ReadBack, SilentAddressReadFailsAndCloses) {
     pressPortOpen();
-    ASSERT_TRUE(runUntil([&] { return page->steps().step == 5; }));
+    ASSERT_TRUE(runUntil([&] { return page->step() == StepId::AddressPause; }));
     modem.faults().silent = true;
     ASSERT_TRUE(runUntil([&] { return !page->portOpened(); }));
     EXPECT_EQ(commands().back(), "ATB?");
@@ -85,7 +85,7 @@ TEST_F(ReadBack, PortOpenDuringTheReadBackClosesThePort) {
     run(5);
     pressPortOpen();
     EXPECT_FALSE(page->portOpened());
-    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(page->step(), StepId::Idle);
     EXPECT_EQ(probe->calls.size(), 1u);
 }
 

@@ -148,7 +148,7 @@ TEST_F(Save, ClosingThePortMidSaveClearsTheWaitState) {
     EXPECT_FALSE(page->portOpened());
     EXPECT_FALSE(page->busy());
     EXPECT_FALSE(page->noticeShown());
-    EXPECT_EQ(page->steps().step, 0);
+    EXPECT_EQ(page->step(), StepId::Idle);
 }
 
 using Terminal = Save;

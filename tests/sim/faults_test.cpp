@@ -82,11 +82,10 @@ TEST(Fault, TruncatedListingNeverCompletesTheToolsRule) {
     port.setParameters(1, 115200, 8, 0, 0);
     port.open();
     StepState steps(port);
-    steps.step = steps::kListing;
     steps.sendCommand("ATI1");
     for (int i = 0; i < 400; ++i) {
         port.tick();
-        steps.drainSharedRules(true);
+        steps.drainWithRule(Rule::Listing, true);
     }
     EXPECT_FALSE(steps.stepDone);
     EXPECT_EQ(steps.lineCount, 16);

@@ -40,16 +40,15 @@ ModemSettings recordOf(const sim::ModemState& state) {
     return r;
 }
 
-// Sends one command the way a page does and runs the receive rule of `step` until it is done
+// Sends one command the way a page does and runs `rule` on its reply until it is done
 // or `limit` ticks of silence pass. Returns the tick count it took, or -1.
-int exchange(sim::SimPort& port, StepState& steps, std::string_view command, uint8_t step,
+int exchange(sim::SimPort& port, StepState& steps, std::string_view command, Rule rule,
              bool readEchoOn, int limit = 300) {
-    steps.step = step;
     steps.lineCount = 0;
     steps.sendCommand(command);
     for (int tick = 1; tick <= 1000; ++tick) {
         port.tick();
-        steps.drainSharedRules(readEchoOn);
+        steps.drainWithRule(rule, readEchoOn);
         if (steps.stepDone) {
             return tick;
         }
@@ -78,18 +77,18 @@ TEST_P(ListingTest, CompletesAndParsesBackToTheModemsState) {
     ASSERT_TRUE(port.open().ok());
     StepState steps(port);
 
-    ASSERT_GT(exchange(port, steps, "ATI1", steps::kListing, config.state.atE != 0), 0);
+    ASSERT_GT(exchange(port, steps, "ATI1", Rule::Listing, config.state.atE != 0), 0);
     EXPECT_GE(steps.lineCount, 15);
     // Nothing may follow that the listing rule would clear the buffer for.
     for (int i = 0; i < 100; ++i) {
         port.tick();
-        steps.drainSharedRules(config.state.atE != 0);
+        steps.drainWithRule(Rule::Listing, config.state.atE != 0);
     }
     ModemSettings parsed;
     steps.parseSettingsListing(parsed);
     EXPECT_EQ(parsed, recordOf(modem.state()));
 
-    ASSERT_GT(exchange(port, steps, "ATB?", steps::kFirstReply, config.state.atE != 0), 0);
+    ASSERT_GT(exchange(port, steps, "ATB?", Rule::FirstReply, config.state.atE != 0), 0);
     steps.parseAddressReply(parsed);
     EXPECT_EQ(parsed.address, L"00A7-3C-1F2E3D");
 }

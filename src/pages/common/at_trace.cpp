@@ -10,17 +10,17 @@ Q_LOGGING_CATEGORY(lcAt, "vantorell.at", QtWarningMsg)
 
 void traceLink(ModemLink& link, const QString& portName) {
     if (!lcAt().isDebugEnabled()) {
-        link.steps().trace = nullptr;
+        link.setTrace(nullptr);
         return;
     }
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    link.steps().trace = [clock, portName](StepState::Direction direction, std::string_view line) {
+    link.setTrace([clock, portName](StepState::Direction direction, std::string_view line) {
         const char* arrow = direction == StepState::Direction::Sent ? ">" : "<";
         qCDebug(lcAt).noquote() << QStringLiteral("%1 %2 ms %3 %4")
                                        .arg(portName)
                                        .arg(clock->elapsed(), 6)
                                        .arg(QLatin1String(arrow))
                                        .arg(QString::fromStdWString(fromBytes(line)));
-    };
+    });
 }

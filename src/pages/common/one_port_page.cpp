@@ -6,10 +6,9 @@
 #include <QComboBox>
 
 OnePortPage::OnePortPage(QWidget* parent, int templateId, std::unique_ptr<ModemPort> port,
-                         std::unique_ptr<ModemProbe> probe)
+                         std::unique_ptr<ModemProbe> probe, LinkConfig config)
     : ModemPage(parent, templateId), probe_(std::move(probe)),
-      host_(new SessionHost(this, std::move(port), *probe_,
-                            LinkConfig{.addressMode = modes::kAddressRead})) {
+      host_(new SessionHost(this, std::move(port), *probe_, config)) {
     host_->setObserver(this);
     host_->onLineLost = [this] {
         endLostLine();

@@ -28,14 +28,16 @@ public:
     PortSettingsGroup& portGroup() const { return *group_; }
     SessionHost& host() { return *host_; }
     ModemLink& link() { return host_->link(); }
-    StepState& steps() { return link().steps(); }
+    // The step the page's walk is at (Idle when none runs), and its sequence mode.
+    StepId step() const { return host_->link().stepId(); }
+    uint8_t sequenceMode() const { return host_->link().sequenceMode(); }
     ModemSettings& wanted() { return link().wanted(); }
     ModemSettings& read() { return link().read(); }
     bool readBackDone() const { return readBackDone_; }
 
 protected:
     OnePortPage(QWidget* parent, int templateId, std::unique_ptr<ModemPort> port,
-                std::unique_ptr<ModemProbe> probe);
+                std::unique_ptr<ModemProbe> probe, LinkConfig config);
     // The group's controls; Port Open reads the modem back once `opened` has run.
     void createPortGroup(ControlTable table, const PortGroupIds& ids,
                          std::function<void()> opened = {});

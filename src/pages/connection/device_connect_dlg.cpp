@@ -54,7 +54,8 @@ QString rowText(std::string_view line) {
 
 CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                                      std::unique_ptr<ModemProbe> probe)
-    : OnePortPage(parent, tmpl::kConnectionPage, std::move(port), std::move(probe)) {
+    : OnePortPage(parent, tmpl::kConnectionPage, std::move(port), std::move(probe),
+                  LinkConfig{.addressMode = modes::kAddressRead, .modeAfterAddress = kModeNone}) {
     createControls();
     placeControls();
     connectHandlers();
@@ -182,7 +183,6 @@ void CDeviceConnectDlg::settingsRead(WalkId /*walk*/) {
 }
 
 void CDeviceConnectDlg::addressRead() {
-    steps().sequenceMode = kModeNone;
     if (isSlave(wanted())) {
         dialogs::postMessage(msg::kCurrentIsSlave, this);
     }

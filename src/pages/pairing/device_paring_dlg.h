@@ -33,7 +33,7 @@ enum class CheckResult {
 struct PairingSide : SessionObserver {
     PairingSide(CDeviceParingDlg& owner, PairingRole sideRole, SessionHost* sideHost)
         : page(owner), role(sideRole), host(*sideHost), port(&host.port()), link(host.link()),
-          steps(link.steps()), wanted(link.wanted()), read(link.read()) {
+          wanted(link.wanted()), read(link.read()) {
         host.setObserver(this);
     }
 
@@ -58,7 +58,6 @@ struct PairingSide : SessionObserver {
     SessionHost& host;
     ModemPort* port;
     ModemLink& link;
-    StepState& steps;
     ModemSettings& wanted;
     ModemSettings& read;
     PortSettingsGroup* group = nullptr;

@@ -89,7 +89,8 @@ const char* reopenText(Reopen reason) {
 
 CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
                              std::unique_ptr<ModemProbe> probe)
-    : OnePortPage(parent, tmpl::kSettingsPage, std::move(port), std::move(probe)) {
+    : OnePortPage(parent, tmpl::kSettingsPage, std::move(port), std::move(probe),
+                  LinkConfig{.addressMode = modes::kAddressRead}) {
     createControls();
     connectHandlers();
     swallowEnterAndEscape(this);

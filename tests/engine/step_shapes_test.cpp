@@ -11,7 +11,7 @@ using StepShapes = StepFixture;
 TEST_F(StepShapes, SendCommandWritesOneCarriageReturnAndClearsTheReplyState) {
     state.stepDone = true;
     receive("late reply\r\n");
-    state.step = 16;
+    rule = Rule::None;
     receive("partial");
     state.sendCommand("ATI1");
     ASSERT_EQ(port.writes.size(), 1u);
@@ -28,7 +28,7 @@ TEST_F(StepShapes, CommandsOf40BytesOrMoreAreNotSent) {
     EXPECT_EQ(port.writes[0].size(), 40u);
 
     receive("kept\r\n");
-    state.step = 16;
+    rule = Rule::None;
     receive("kept");
     state.sendCommandText(L"ATN=" + std::wstring(36, L'x')); // 40 bytes
     EXPECT_EQ(port.writes.size(), 1u);
@@ -87,7 +87,7 @@ TEST_F(StepShapes, OkWaitPollsAtMultiplesOf100UntilItsLimit) {
 }
 
 TEST_F(StepShapes, OkWaitEndsOnOkAndEveryByteRestartsIt) {
-    state.step = steps::kOkWait;
+    rule = Rule::OkAndClear;
     state.tickCount = 250;
     receive("AT\r\n"); // echo of a poll: no OK, but the silence count restarts
     EXPECT_EQ(state.tickCount, 0);
@@ -131,6 +131,7 @@ TEST_F(StepShapes, WalkAdvancesOneEntryPerPass) {
             }
             break;
         case kOk:
+            rule = Rule::OkAndClear;
             if (tick == 120) {
                 receive("AT\r\n"); // no OK, but the byte makes the next poll due at once
             }

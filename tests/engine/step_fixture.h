@@ -19,17 +19,18 @@ protected:
         }
         for (size_t i = 0; i < text.size(); i += chunk) {
             port.store(text.substr(i, chunk));
-            state.drainSharedRules(readEchoOn);
+            state.drainWithRule(rule, readEchoOn);
         }
     }
 
-    // Sets up a step as a page would after sending the command.
-    void sent(std::string_view command, uint8_t step) {
+    // Sets up a step as a walk would after sending the command.
+    void sent(std::string_view command, Rule stepRule) {
         state.sendCommand(command);
-        state.step = step;
+        rule = stepRule;
         state.lineCount = 0;
     }
 
+    Rule rule = Rule::Discard; // the rule of the step the state is at
     FakePort port;
     StepState state{port};
 };

@@ -9,7 +9,7 @@ protected:
     // Receives a listing for "ATI1" and parses it into `record`.
     void parseListing(const std::string& listing,
                       ListingVariant variant = ListingVariant::Standard) {
-        sent("ATI1", steps::kListing);
+        sent("ATI1", Rule::Listing);
         receive(listing);
         state.parseSettingsListing(record, variant);
     }
@@ -106,7 +106,7 @@ TEST_F(Parsers, AddressReplyRunsToTheCarriageReturnAndAtMost20) {
                 {"0012-6F-A1B2C3 extra words\r\n", L"0012-6F-A1B2C3 extra"},
                 {"\r\n", L""}};
     for (const auto& row : rows) {
-        sent("ATB?", steps::kFirstReply);
+        sent("ATB?", Rule::FirstReply);
         receive(row.reply);
         state.parseAddressReply(record);
         EXPECT_EQ(record.address, row.address) << row.reply;

@@ -7,12 +7,12 @@ namespace {
 using ReceiveRules = StepFixture;
 
 TEST_F(ReceiveRules, EchoThenOkSetsDoneOnlyWithoutEcho) {
-    sent("AT", steps::kEchoThenOk);
+    sent("AT", Rule::EchoThenOk);
     receive("OK\r\n");
     EXPECT_TRUE(state.stepDone);
 
     // With echo on the buffer keeps beginning with the echo: never done, nothing cleared.
-    sent("AT", steps::kEchoThenOk);
+    sent("AT", Rule::EchoThenOk);
     receive("AT\r\nOK\r\n");
     EXPECT_FALSE(state.stepDone);
     EXPECT_EQ(state.bufferText(), "AT\r\nOK\r\n");
@@ -27,7 +27,7 @@ TEST_F(ReceiveRules, OkIsRecognisedByItsFirstTwoLettersAtAnySplit) {
                 {"O\r\nK\r\n", false}};
     for (const auto& row : rows) {
         for (size_t chunk = 1; chunk <= row.reply.size(); ++chunk) {
-            sent("AT", steps::kEchoThenOk);
+            sent("AT", Rule::EchoThenOk);
             receive(row.reply, chunk);
             EXPECT_EQ(state.stepDone, row.done) << row.reply << " in chunks of " << chunk;
         }
@@ -35,7 +35,7 @@ TEST_F(ReceiveRules, OkIsRecognisedByItsFirstTwoLettersAtAnySplit) {
 }
 
 TEST_F(ReceiveRules, OkAndClearClearsEveryLine) {
-    sent("AT", steps::kOkWait);
+    sent("AT", Rule::OkAndClear);
     receive("AT\r\n");
     EXPECT_FALSE(state.stepDone);
     EXPECT_EQ(state.lineIndex, 0u);
@@ -50,14 +50,14 @@ TEST_F(ReceiveRules, IdleDiscardsLinesButKeepsAPartialOne) {
 }
 
 TEST_F(ReceiveRules, StepsWithoutARuleKeepTheirLines) {
-    sent("ATF?", 16);
+    sent("ATF?", Rule::None);
     receive("one\r\ntwo\r\n");
     EXPECT_EQ(state.bufferText(), "one\r\ntwo\r\n");
 }
 
 TEST_F(ReceiveRules, ListingDropsEchoAndOkAndCompletesInTheWindow) {
     for (size_t chunk : {size_t{0}, size_t{1}, size_t{7}, size_t{64}}) {
-        sent("ATI1", steps::kListing);
+        sent("ATI1", Rule::Listing);
         receive("ATI1\r\n", chunk);
         EXPECT_EQ(state.lineIndex, 0u) << "echo dropped";
         receive("OK\r\n", chunk);
@@ -80,7 +80,7 @@ struct WindowRow {
 class ListingWindow : public StepFixture, public testing::WithParamInterface<WindowRow> {};
 
 TEST_P(ListingWindow, AtxMustBegin24To33BytesBeforeTheEnd) {
-    sent("ATI1", steps::kListing);
+    sent("ATI1", Rule::Listing);
     std::string trailer(GetParam().trailerBytes - 2, '-');
     receive(std::string(kListingBody) + trailer + "\r\n");
     EXPECT_EQ(state.stepDone, GetParam().done);
@@ -102,25 +102,25 @@ TEST_F(ReceiveRules, ListingNeedsFifteenLines) {
     }
     shortListing += "ATX=0\r\n";
     shortListing += kListingTrailer;
-    sent("ATI1", steps::kListing);
+    sent("ATI1", Rule::Listing);
     receive(shortListing);
     EXPECT_FALSE(state.stepDone);
     EXPECT_EQ(state.lineCount, 14);
     // A bare line end counts as a line: in front, it makes the fifteenth.
-    sent("ATI1", steps::kListing);
+    sent("ATI1", Rule::Listing);
     receive("\r\n" + shortListing);
     EXPECT_TRUE(state.stepDone);
 }
 
 TEST_F(ReceiveRules, ListingWindowNeverReadsBeforeTheBuffer) {
-    sent("ATI1", steps::kListing);
+    sent("ATI1", Rule::Listing);
     state.lineCount = 20;
     receive("ATX=0\r\n"); // distance 7 and all farther positions lie before the buffer
     EXPECT_FALSE(state.stepDone);
 }
 
 TEST_F(ReceiveRules, FirstReplyWithEchoOnSkipsTheEcho) {
-    sent("ATB?", steps::kFirstReply);
+    sent("ATB?", Rule::FirstReply);
     receive("ATB?\r\n", 0, true);
     EXPECT_FALSE(state.stepDone);
     EXPECT_EQ(state.lineIndex, 0u);
@@ -130,12 +130,12 @@ TEST_F(ReceiveRules, FirstReplyWithEchoOnSkipsTheEcho) {
 }
 
 TEST_F(ReceiveRules, FirstReplyWithEchoOffTakesTheFirstLine) {
-    sent("ATB?", steps::kFirstReply);
+    sent("ATB?", Rule::FirstReply);
     receive("\r\n", 0, false); // a bare line end counts as the reply
     EXPECT_TRUE(state.stepDone);
 
     // With echo on, a first line that is not the echo stays and the second line completes.
-    sent("ATB?", steps::kFirstReply);
+    sent("ATB?", Rule::FirstReply);
     receive("garbage\r\n", 0, true);
     EXPECT_FALSE(state.stepDone);
     receive("0012-6F-A1B2C3\r\n", 0, true);
@@ -144,14 +144,14 @@ TEST_F(ReceiveRules, FirstReplyWithEchoOffTakesTheFirstLine) {
 }
 
 TEST_F(ReceiveRules, CountResetZeroesTheLineCount) {
-    sent("AT", steps::kCountReset);
+    sent("AT", Rule::CountReset);
     state.lineCount = 9;
     receive("x\r\n");
     EXPECT_EQ(state.lineCount, 0);
 }
 
 TEST_F(ReceiveRules, EveryByteRestartsTheSilenceCount) {
-    sent("AT", steps::kEchoThenOk);
+    sent("AT", Rule::EchoThenOk);
     state.tickCount = 99;
     receive("A");
     EXPECT_EQ(state.tickCount, 0);
@@ -160,7 +160,7 @@ TEST_F(ReceiveRules, EveryByteRestartsTheSilenceCount) {
 TEST_F(ReceiveRules, RingWrapsFrom1023ToZero) {
     port.store(std::string(1020, 'x'));
     state.ringReadIndex = 1020;
-    sent("AT", steps::kEchoThenOk);
+    sent("AT", Rule::EchoThenOk);
     receive("OK then more\r\n"); // 14 bytes: 1020..1023 then 0..9
     EXPECT_TRUE(state.stepDone);
     EXPECT_EQ(state.ringReadIndex, 10u);
@@ -168,7 +168,7 @@ TEST_F(ReceiveRules, RingWrapsFrom1023ToZero) {
 }
 
 TEST_F(ReceiveRules, LineBufferWrapsAndOverwritesTheOldest) {
-    sent("ATF?", 16); // no rule: nothing clears
+    sent("ATF?", Rule::None); // no rule: nothing clears
     for (int i = 0; i < 5; ++i) {
         receive(std::string(820, 'a')); // 4100 bytes in chunks smaller than the ring
     }
