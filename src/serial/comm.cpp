@@ -65,22 +65,13 @@ PortError CComm::open() {
             return error;
         }
     }
-    const auto path = device_map::devicePath(name);
-    const int error = path ? device_.open(*path) : ENOENT;
-    if (error != 0) {
-        return openError(path.value_or(""), error);
-    }
-    device_.purge();
     LineSettings line;
     line.baudRate = baudRate_;
     line.dataBits = byteSize_;
     line.parity = parity_;
     line.stopBits = stopBits_;
     line.checkParity = true;
-    const int lineFailure = device_.configure(line);
-    if (lineFailure != 0 || !device_.setModemLines(false, true)) {
-        PortError refused = lineError(*path, lineFailure != 0 ? lineFailure : errno);
-        device_.close();
+    if (PortError refused = openConfigured(device_, name, line, true); !refused.ok()) {
         return refused;
     }
 
@@ -96,7 +87,8 @@ PortError CComm::open() {
         reader_ = std::thread(&CComm::readerLoop, this);
     } catch (const std::system_error& failure) {
         device_.close();
-        return {PortErrorKind::ThreadFailed, *path, failure.what()};
+        return {PortErrorKind::ThreadFailed, device_map::devicePath(name).value_or(name),
+                failure.what()};
     }
     open_ = true;
     return {};

@@ -99,22 +99,14 @@ PortError CFindDevice::open(const std::string& portName, uint32_t baudRate, uint
                             uint8_t parity, uint8_t stopBits, uint8_t flowControl) {
     close();
     const std::string name = "\\\\.\\" + portName;
-    const auto path = device_map::devicePath(name);
-    const int error = path ? device_.open(*path) : ENOENT;
-    if (error != 0) {
-        return openError(path.value_or(""), error);
-    }
-    device_.purge();
     LineSettings line;
     line.baudRate = baudRate;
     line.dataBits = byteSize;
     line.parity = parity;
     line.stopBits = stopBits;
     line.xonXoff = flowControl == kFlowXonXoff;
-    const int lineFailure = device_.configure(line);
-    if (lineFailure != 0 || !device_.setModemLines(false, flowControl == kFlowRts)) {
-        PortError refused = lineError(*path, lineFailure != 0 ? lineFailure : errno);
-        device_.close();
+    if (PortError refused = openConfigured(device_, name, line, flowControl == kFlowRts);
+        !refused.ok()) {
         return refused;
     }
     isOpen_ = true;

@@ -9,5 +9,13 @@
 PortError openError(const std::string& device, int error);
 PortError lineError(const std::string& device, int error);
 
+struct LineSettings;
+class SerialDevice;
+
+// Opens the device behind the COM name `name` (nothing open on failure), drops what waits in
+// it, and takes `line` with DTR off and RTS as asked.
+PortError openConfigured(SerialDevice& device, const std::string& name, const LineSettings& line,
+                         bool rts);
+
 // The text of a line error for a device that takes no line settings at all.
 inline constexpr const char* kNotSerial = "not a serial device";
