@@ -283,8 +283,16 @@ PortResult connectJob(const std::string& port, const std::string& address, const
         return result;
     }
     ModemSession& session = job.live().session();
-    session.connect(target.values.bondAddressPlain);
-    const bool ended = job.live().run(kConnectLimitMs);
+    bool ended = true;
+    if (isQuiet(session.link().read())) {
+        // Without result codes the walk's wait for a confirmation could only time out.
+        session.resultCodesOn();
+        ended = job.live().run(kReadLimitMs) && !session.failure();
+    }
+    if (ended) {
+        session.connect(target.values.bondAddressPlain);
+        ended = job.live().run(kConnectLimitMs);
+    }
     result.programmed = true;
     result.changed = {"bond", "auto_connect"};
     if (!ended || session.failure()) {

@@ -114,24 +114,20 @@ void ModemSession::save(const ModemSettings& wanted, const Walk& walk) {
 void ModemSession::search() {
     failure_.reset();
     rows_.clear();
-    ModemSettings& wanted = link_.wanted();
-    wanted = link_.read();
-    wanted.atR = byteOf(Role::Master);
-    wanted.atO = byteOf(AutoConnect::Off);
+    link_.wanted().atR = byteOf(Role::Master);
+    link_.wanted().atO = byteOf(AutoConnect::Off);
     run(walks::kSearch);
 }
 
-void ModemSession::connect(const std::wstring& bondAddress) {
+void ModemSession::connect(const std::wstring& bondAddressPlain) {
     failure_.reset();
-    bond_ = bondAddress;
-    if (isQuiet(link_.read())) {
-        run(walks::kResultCodesOn);
-        return;
-    }
-    ModemSettings& wanted = link_.wanted();
-    wanted = link_.read();
-    wanted.bondAddress = wanted.bondAddressPlain = bond_;
+    link_.wanted().bondAddressPlain = bondAddressPlain;
     run(walks::kConnect);
+}
+
+void ModemSession::resultCodesOn() {
+    failure_.reset();
+    run(walks::kResultCodesOn);
 }
 
 void ModemSession::check() {
@@ -345,8 +341,8 @@ void ModemSession::walkEnded(const StepEvent& e) {
         return;
     }
     case StepId::CodesOnPause:
-        link_.read().atQ = byteOf(ResultCodes::Sent);
-        connect(bond_);
+        link_.read().atQ = link_.wanted().atQ = byteOf(ResultCodes::Sent);
+        finishJob();
         return;
     case StepId::InquiryWait:
         ended(e, done, "the search did not end with \"Inquiry End.\"", FailureKind::SearchUnended);

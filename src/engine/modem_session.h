@@ -119,8 +119,11 @@ public:
     // Makes the modem hold `wanted` with `walk` (the save, factory reset or pair programming).
     void save(const ModemSettings& wanted, const Walk& walk);
     void search();
-    // A quiet modem is told to send result codes first: the walk waits for confirmations.
-    void connect(const std::wstring& bondAddress);
+    // The modem takes the address as its bond with auto-connect on (the wait for its
+    // confirmation needs result codes: see resultCodesOn()).
+    void connect(const std::wstring& bondAddressPlain);
+    // "ATQ0": a quiet modem can then confirm what it is told.
+    void resultCodesOn();
     // The listing read back after programming; notTaken() names what is missing.
     void check();
     // Runs `walk` on the wanted settings as they stand (the window sets what it wants first).
@@ -193,8 +196,6 @@ private:
     Reopen pendingReopen_ = Reopen::None;
     int reopens_ = 0;
     int32_t settleTicks_ = 0;
-    // Connect.
-    std::wstring bond_;
     // Probe.
     ProbePlan plan_;
     size_t try_ = 0;

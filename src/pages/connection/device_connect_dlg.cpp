@@ -199,9 +199,7 @@ void CDeviceConnectDlg::searchDevices() {
     setLooks(kSearchLooks.highlighted, kCancelLooks.highlighted, kConnectLooks.grey);
     setButtonsEnabled(false, true, false);
     clearResults();
-    wanted().atO = byteOf(AutoConnect::Off);
-    wanted().atR = byteOf(Role::Master);
-    host_->session().walk(walks::kSearch);
+    host_->session().search();
     resultsReady_ = false;
     update();
 }
@@ -266,8 +264,7 @@ void CDeviceConnectDlg::connectToDevice() {
     setLooks(kSearchLooks.grey, kCancelLooks.grey, kConnectLooks.highlighted);
     setButtonsEnabled(false, false, false);
     update();
-    wanted().bondAddressPlain = deviceAddress(deviceNumber_);
-    host_->session().walk(walks::kConnect);
+    host_->session().connect(deviceAddress(deviceNumber_));
     setBusy(true);
 }
 
