@@ -15,11 +15,11 @@
 // runs the current walk's step table and tells its observer how steps ended; it owns no window
 // and shows nothing.
 
+#include "engine/step_state.h"
 #include "engine/walk.h"
 #include "protocol/byte_pipe.h"
 #include "protocol/modem_port.h"
 #include "protocol/modem_settings.h"
-#include "protocol/step_state.h"
 
 #include <cstdint>
 #include <functional>
