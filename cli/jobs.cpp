@@ -305,37 +305,57 @@ PortResult connectJob(const std::string& port, const std::string& address, const
 
 namespace {
 
-// One side of a pair: programmed with its walk, then its listing checked.
-void programSide(Job& job, const ModemSettings& wanted, const Walk& walk) {
-    const ModemSettings before = job.live().link().read();
+// What one side's session says, passed on to the pairing job.
+struct PairRelay : SessionObserver {
+    PairRelay(PairingJob& pairing, PairSide pairSide) : job(pairing), side(pairSide) {}
+    void written(WalkId /*walk*/) override { job.written(side); }
+    void checkAsked() override { job.checkAsked(side); }
+    void checked(bool listed) override { job.checked(side, listed); }
+    void linkSeen() override { job.linkSeen(); }
+    void failed(const SessionFailure& /*failure*/) override { job.stop(); }
+
+    PairingJob& job;
+    PairSide side;
+};
+
+// The keys in which `wanted` differs from what the modem reported.
+std::vector<Key> differing(const ModemSettings& read, const ModemSettings& wanted) {
     std::vector<Key> keys;
     for (const Key key : allKeys()) {
-        if (!sameValue(key, before, wanted)) {
+        if (!sameValue(key, read, wanted)) {
             keys.push_back(key);
         }
     }
+    return keysInSendOrder(keys);
+}
+
+// One side's report from how its check came out.
+void reportSide(Job& job, CheckResult check, const ModemSettings& wanted,
+                const std::vector<Key>& keys) {
     PortResult& result = job.result();
-    result.programmed = true;
-    for (const Key key : keysInSendOrder(keys)) {
-        result.changed.emplace_back(keyName(key));
-    }
-    ModemSession& session = job.live().session();
-    session.save(wanted, walk);
-    if (!job.live().run(kSaveLimitMs) || session.failure()) {
-        result.failed = result.changed;
-        job.fail(exitcode::kNotTaken, result.port + ": programming did not finish");
+    switch (check) {
+    case CheckResult::Took:
+    case CheckResult::NotTaken: {
+        ModemSettings after = job.live().link().read();
+        after.address = result.address;
+        result.settings = after;
+        job.verify(after, wanted, keys);
         return;
     }
-    session.check();
-    if (!job.live().run(kReadLimitMs) || session.failure()) {
+    case CheckResult::Linked:
+        // A linked modem passes commands to its peer: its link is the proof, not a listing.
+        result.found.emplace_back("linked: its listing request reached the other modem");
+        result.foundJson = "\"linked\":true";
+        return;
+    case CheckResult::Pending:
+    case CheckResult::Unreadable:
+    case CheckResult::NotChecked:
         result.failed = result.changed;
-        job.fail(exitcode::kNotTaken, result.port + ": no settings listing after programming");
+        job.fail(exitcode::kNotTaken, result.port + (check == CheckResult::Unreadable
+                                                         ? ": no settings listing after programming"
+                                                         : ": programming did not finish"));
         return;
     }
-    ModemSettings after = job.live().link().read();
-    after.address = result.address;
-    result.settings = after;
-    job.verify(after, wanted, keys);
 }
 
 } // namespace
@@ -352,15 +372,32 @@ std::vector<PortResult> pairJob(const std::string& master, const std::string& sl
     if (!read[0] || !read[1]) {
         return results;
     }
-    const ModemSettings masterRead = masterJob.live().link().read();
-    const ModemSettings slaveRead = slaveJob.live().link().read();
-    ModemSettings masterWanted = masterRead;
-    ModemSettings slaveWanted = slaveRead;
-    applyPairingTargets(masterWanted, slaveWanted, masterRead, slaveRead);
-    // The slave first, then the master, as the pairing page does.
-    programSide(slaveJob, slaveWanted, walks::kProgramSlave);
-    if (results[1].exit == exitcode::kDone) {
-        programSide(masterJob, masterWanted, walks::kProgramMaster);
+    ModemSession& m = masterJob.live().session();
+    ModemSession& s = slaveJob.live().session();
+    applyPairingTargets(m.link().wanted(), s.link().wanted(), m.link().read(), s.link().read());
+    const ModemSettings wanted[2] = {m.link().wanted(), s.link().wanted()};
+    std::vector<Key> keys[2];
+    Job* jobs[2] = {&masterJob, &slaveJob};
+    for (size_t i = 0; i < 2; ++i) {
+        keys[i] = differing(jobs[i]->live().link().read(), wanted[i]);
+        results[i].programmed = true;
+        for (const Key key : keys[i]) {
+            results[i].changed.emplace_back(keyName(key));
+        }
     }
+    // The slave first, then the master while the slave is read back, as the pairing page does.
+    PairingJob pairing(m, s);
+    PairRelay masterRelay(pairing, PairSide::Master);
+    PairRelay slaveRelay(pairing, PairSide::Slave);
+    m.setObserver(&masterRelay);
+    s.setObserver(&slaveRelay);
+    pairing.start();
+    LiveSession::runTogether(
+        masterJob.live(), slaveJob.live(), [&] { return !pairing.running(); }, 2 * kSaveLimitMs);
+    pairing.stop();
+    m.setObserver(nullptr);
+    s.setObserver(nullptr);
+    reportSide(masterJob, pairing.result(PairSide::Master), wanted[0], keys[0]);
+    reportSide(slaveJob, pairing.result(PairSide::Slave), wanted[1], keys[1]);
     return results;
 }

@@ -69,6 +69,31 @@ bool LiveSession::run(int limitMs) {
     return true;
 }
 
+bool LiveSession::runTogether(LiveSession& a, LiveSession& b, const std::function<bool()>& done,
+                              int limitMs) {
+    // Each line is given a short wait in turn, so that neither waits long for the other.
+    constexpr int kTurnMs = 2;
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    auto nextTick = Clock::now() + kTick;
+    a.session_.advance();
+    b.session_.advance();
+    while (!done() && !a.interrupted() && Clock::now() < end) {
+        for (LiveSession* s : {&a, &b}) {
+            if (s->pump(std::min(kTurnMs, msUntil(nextTick))) < 0) {
+                return false;
+            }
+        }
+        if (Clock::now() >= nextTick) {
+            for (LiveSession* s : {&a, &b}) {
+                s->session_.tick();
+                s->session_.advance();
+            }
+            nextTick += kTick;
+        }
+    }
+    return done();
+}
+
 bool LiveSession::listen(int quietMs) {
     auto quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
     while (!interrupted() && Clock::now() < quietUntil) {

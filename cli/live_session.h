@@ -30,6 +30,10 @@ public:
     bool run(int limitMs);
     // Reads what comes until quietMs of silence; false when the line went away.
     bool listen(int quietMs);
+    // Runs two sessions side by side, each line read as it comes and both ticked every 10 ms,
+    // until done() holds; false when a line went away, Ctrl-C came or limitMs passed first.
+    static bool runTogether(LiveSession& a, LiveSession& b, const std::function<bool()>& done,
+                            int limitMs);
 
     ModemSession& session() { return session_; }
     ModemLink& link() { return session_.link(); }

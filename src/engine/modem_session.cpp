@@ -56,11 +56,14 @@ void ModemSession::run(const Walk& walk) {
     closing_.reset();
     pending_ = &walk;
     phase_ = Phase::Flush;
+    flushTicks_ = 0;
     startWhenSettled();
 }
 
 void ModemSession::startWhenSettled() {
-    if (phase_ != Phase::Flush || !link_.settled()) {
+    // A fence that is never answered (a modem that linked meanwhile passes it on) is waited for
+    // no longer than a reply is anywhere else.
+    if (phase_ != Phase::Flush || (!link_.settled() && flushTicks_ <= kFlushLimit)) {
         return;
     }
     const Walk* next = std::exchange(pending_, nullptr);
@@ -75,6 +78,7 @@ void ModemSession::startWhenSettled() {
 void ModemSession::finishJob() {
     pending_ = nullptr;
     phase_ = Phase::Flush;
+    flushTicks_ = 0;
     startWhenSettled();
 }
 
@@ -167,6 +171,7 @@ void ModemSession::tick() {
     case Phase::Walk: link_.tick(); return;
     case Phase::Flush:
         link_.tick();
+        ++flushTicks_;
         startWhenSettled();
         advance();
         return;

@@ -103,6 +103,8 @@ public:
     static constexpr int32_t kLineSettleTicks = 5;
     // At most this many line settings are followed in one save.
     static constexpr int kMostReopens = 3;
+    // Ticks a job's end waits for its last fence to be answered.
+    static constexpr int32_t kFlushLimit = 100;
 
     ModemSession(SessionLine& line, SessionOptions options);
     // Over a window's port: its ring is drained by dataArrived(). Such a session neither probes
@@ -188,6 +190,7 @@ private:
     SessionObserver* observer_ = nullptr;
     Phase phase_ = Phase::Idle;
     const Walk* pending_ = nullptr; // to start once the line is settled
+    int32_t flushTicks_ = 0;
     std::optional<SessionFailure> failure_;
     std::optional<SessionFailure> closing_; // said once the walk reaches its close
     // Save.

@@ -183,6 +183,19 @@ TEST_F(CliLive, SearchFindsTheOtherModemAndPairBondsEachToTheOther) {
     EXPECT_TRUE(has(results[1], R"("failed":[])")) << results[1];
 }
 
+// A master that links as soon as it is programmed answers nothing more: what it passes on to
+// the slave proves the pairing, and nothing waits for an answer that cannot come.
+TEST_F(CliLive, PairOfModemsThatLinkAtOnceEndsWithTheLink) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82", "--strangers", "0",
+           "--connect-time", "1"});
+    const Outcome pair = cli({"pair", "COM81", "COM82", "--json"});
+    EXPECT_EQ(pair.code, 0) << pair.err;
+    const auto results = lines(pair.out);
+    ASSERT_EQ(results.size(), 2u) << pair.out;
+    EXPECT_TRUE(has(results[0], R"("linked":true)")) << results[0];
+    EXPECT_TRUE(has(results[1], R"("failed":[])")) << results[1];
+}
+
 // A factory modem echoes and sends no result codes: the connect's wait for "OK" must not
 // depend on a search having switched them on first.
 TEST_F(CliLive, ConnectWithoutASearchEndsOnAQuietModem) {

@@ -760,7 +760,7 @@ TEST_F(PairingPageTest, ClosingTheSlaveSideAfterTheHandOverLetsTheMasterFinish) 
               (std::vector<std::string>{"ATQ0", kMasterBond, "ATR0", "AT", "ATQ1", "ATI1"}));
     EXPECT_EQ(masterModem_->state().bondAddress, kSlaveAddress);
     EXPECT_EQ(masterModem_->state().atR, 0);
-    EXPECT_EQ(slave().check, CheckResult::NotChecked);
+    EXPECT_EQ(page_->pairing().result(PairSide::Slave), CheckResult::NotChecked);
     EXPECT_EQ(messages().size(), 1U);
     EXPECT_EQ(master().group->openButton()->look(), kPortOpenActive);
 }

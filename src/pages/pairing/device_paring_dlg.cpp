@@ -61,11 +61,6 @@ bool fullyRead(const PairingSide& side) {
     return side.readBackDone && side.link.idle();
 }
 
-bool succeeded(CheckResult result) {
-    return result == CheckResult::Took || result == CheckResult::Linked ||
-           result == CheckResult::NotChecked;
-}
-
 } // namespace
 
 CDeviceParingDlg::CDeviceParingDlg(QWidget* parent, std::unique_ptr<ModemPort> masterPort,
@@ -158,8 +153,9 @@ bool CDeviceParingDlg::closeSide(PairingSide& side) {
     side.group->openButton()->setLook(kPortOpenAvailable);
     side.group->setControlsEnabled(true);
     greyPairing();
-    if (pairing && handedOver_ && !side.isMaster()) {
-        leavePairingToMaster();
+    // After the hand-over the master side goes on alone: the slave side is not checked.
+    if (job_.sideClosed(side.side()) && pairing) {
+        finishIfChecked(); // or the master side's own check does, later
         update();
         return false;
     }
@@ -168,23 +164,14 @@ bool CDeviceParingDlg::closeSide(PairingSide& side) {
     return pairing;
 }
 
-void CDeviceParingDlg::leavePairingToMaster() {
-    if (slave_.check == CheckResult::Pending) {
-        slave_.check = CheckResult::NotChecked;
-    }
-    finishIfChecked(); // or the master side's own check does, later
-}
-
 // Closing the master side, or the slave side before it handed over, ends a pairing under way:
 // the other modem is left as far as it got, and the page is usable again at once.
 void CDeviceParingDlg::stopPairing() {
     if (!busy()) {
         return;
     }
+    job_.stop();
     for (PairingSide* side : {&master_, &slave_}) {
-        if (side->inPairing()) {
-            side->host.session().stop();
-        }
         if (side->portOpened()) {
             side->group->openButton()->setLook(kPortOpenActive);
         }
@@ -258,21 +245,21 @@ void PairingSide::addressRead() {
 }
 
 void PairingSide::written(WalkId /*walk*/) {
-    page.programmingDone(*this);
+    page.job_.written(side());
 }
 
 void PairingSide::checkAsked() {
-    page.checkAsked(*this);
+    page.job_.checkAsked(side());
 }
 
 void PairingSide::checked(bool listed) {
-    page.endCheck(*this, !listed                   ? CheckResult::Unreadable
-                         : link.notTaken().empty() ? CheckResult::Took
-                                                   : CheckResult::NotTaken);
+    page.job_.checked(side(), listed);
+    page.finishIfChecked();
 }
 
 void PairingSide::linkSeen() {
-    page.endCheck(page.master_, CheckResult::Linked);
+    page.job_.linkSeen();
+    page.finishIfChecked();
 }
 
 // A read-back that found no modem, or no address, closes its side; a lost line is ended by
@@ -326,51 +313,18 @@ void CDeviceParingDlg::startPairing() {
         side->group->portCombo()->setEnabled(false);
         side->group->baudCombo()->setEnabled(false);
         side->group->parityCombo()->setEnabled(false);
-        side->check = CheckResult::Pending;
     }
-    handedOver_ = false;
-    slave_.host.session().save(slave_.wanted, walks::kProgramSlave);
+    job_.start();
     greyPairing();
     setBusy(true);
     update();
 }
 
-// The slave side hands over to the master side; each side's modem is then read back.
-void CDeviceParingDlg::programmingDone(PairingSide& side) {
-    if (!side.isMaster()) {
-        handedOver_ = true;
-        master_.host.session().save(master_.wanted, walks::kProgramMaster);
-    }
-    side.host.session().check();
-}
-
 // The check after pairing ------------------------------------------------------------------------
-//
-// Each modem's listing is read again and compared with what pairing wrote, so that a lost or
-// refused command is reported instead of a success. The slave-role modem is read as soon as it
-// has been programmed, while the master side is still working. The master-role modem may
-// already have linked to the slave by the time it is read: a linked modem answers no commands
-// but passes what it receives to the other side, so the bytes of the master's listing request
-// arriving on the slave side's line prove the bond and the roles.
-
-// The master's listing request is watched for on the slave side's line.
-void CDeviceParingDlg::checkAsked(PairingSide& side) {
-    if (side.isMaster() && slave_.portOpened() && slave_.link.idle()) {
-        slave_.host.session().watchLink();
-    }
-}
-
-void CDeviceParingDlg::endCheck(PairingSide& side, CheckResult result) {
-    side.check = result;
-    side.host.session().stop();
-    if (side.isMaster() && slave_.link.running(walks::kWatchLink)) {
-        slave_.host.session().stop();
-    }
-    finishIfChecked();
-}
+// The job reads both modems back (engine/pairing.h); once both are in, the page says how it went.
 
 void CDeviceParingDlg::finishIfChecked() {
-    if (!busy() || master_.check == CheckResult::Pending || slave_.check == CheckResult::Pending) {
+    if (!busy() || !job_.finished()) {
         return;
     }
     setBusy(false);
@@ -380,17 +334,18 @@ void CDeviceParingDlg::finishIfChecked() {
         }
     }
     update();
-    const bool ok = succeeded(master_.check) && succeeded(slave_.check);
+    const bool ok = job_.succeeded();
     dialogs::postMessage(ok ? QString::fromLatin1(msg::kPairingOk) : checkReport(), this);
 }
 
 QString CDeviceParingDlg::checkReport() const {
     QStringList lines{QString::fromLatin1(msg::kPairingFailed)};
     for (const PairingSide* side : {&master_, &slave_}) {
-        if (side->check == CheckResult::Unreadable) {
+        const CheckResult check = job_.result(side->side());
+        if (check == CheckResult::Unreadable) {
             lines << QString::fromLatin1(side->isMaster() ? msg::kMasterNotReadBack
                                                           : msg::kSlaveNotReadBack);
-        } else if (side->check == CheckResult::NotTaken) {
+        } else if (check == CheckResult::NotTaken) {
             QStringList settings;
             for (const char* setting : side->link.notTaken()) {
                 settings << QString::fromLatin1(setting);

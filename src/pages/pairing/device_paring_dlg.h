@@ -5,6 +5,7 @@
 // Pairing button programs the slave-role modem and then the master-role modem so that each is
 // bonded to the other. Afterwards both modems are read back to confirm that the settings took.
 
+#include "engine/pairing.h"
 #include "pages/common/modem_page.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/common/session_host.h"
@@ -18,16 +19,6 @@ class QLineEdit;
 
 enum class PairingRole { Master, Slave };
 
-// How a modem came out of the check that follows pairing.
-enum class CheckResult {
-    Pending,
-    Took,       // its listing shows every setting of the pairing
-    Linked,     // it passes data to the other modem: bonded and in its role
-    NotTaken,   // its listing lacks some settings (see the link's notTaken())
-    Unreadable, // no listing came
-    NotChecked  // closed by the user after its programming: not read back
-};
-
 // One side of the page: its session host (port, session, timer), its controls, and what its
 // session says, passed on to the page with the side named.
 struct PairingSide : SessionObserver {
@@ -38,12 +29,8 @@ struct PairingSide : SessionObserver {
     }
 
     bool isMaster() const { return role == PairingRole::Master; }
+    PairSide side() const { return isMaster() ? PairSide::Master : PairSide::Slave; }
     bool portOpened() const { return group->portOpened; }
-    // Programming, checking, or watching for the master's link.
-    bool inPairing() const {
-        return link.running(walks::kProgramMaster) || link.running(walks::kProgramSlave) ||
-               link.running(walks::kCheck) || link.running(walks::kWatchLink);
-    }
 
     void settingsRead(WalkId walk) override;
     void addressRead() override;
@@ -64,7 +51,6 @@ struct PairingSide : SessionObserver {
     QLineEdit* addressEdit = nullptr;
     QLineEdit* nameEdit = nullptr;
     bool readBackDone = false;
-    CheckResult check = CheckResult::Pending;
 };
 
 class CDeviceParingDlg : public ModemPage, public PortListener {
@@ -102,6 +88,7 @@ public:
 
     PairingSide& masterSide() { return master_; }
     PairingSide& slaveSide() { return slave_; }
+    const PairingJob& pairing() const { return job_; }
     BitmapButton* pairingButton() const { return pairingButton_; }
     bool masterPortOpened() const { return master_.portOpened(); }
     bool slavePortOpened() const { return slave_.portOpened(); }
@@ -115,13 +102,8 @@ private:
     bool closeSide(PairingSide& side);
     void greyPairing();
     void stopPairing();
-    // After the hand-over the master side goes on alone: the slave side is not checked.
-    void leavePairingToMaster();
     void endLostLine(PairingSide& side);
     void addressArrived(PairingSide& side);
-    void programmingDone(PairingSide& side);
-    void checkAsked(PairingSide& side);
-    void endCheck(PairingSide& side, CheckResult result);
     void finishIfChecked();
     QString checkReport() const;
 
@@ -129,6 +111,5 @@ private:
     PairingSide master_;
     PairingSide slave_;
     BitmapButton* pairingButton_ = nullptr;
-    // The slave side has been programmed and the master side started.
-    bool handedOver_ = false;
+    PairingJob job_{master_.host.session(), slave_.host.session()};
 };
