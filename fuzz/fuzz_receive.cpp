@@ -1,6 +1,7 @@
 // Bytes from a modem, whatever they are, through a link in every receive rule: the line
 // buffer, the rules, the listing and address parsers and the runner must hold.
 #include "engine/modem_link.h"
+#include "engine/reply_parsers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullPipe pipe;
     Counter counter;
     ModemLink link(pipe, {.variant = (data[0] & 1) != 0 ? ListingVariant::MasterSide
-                                                        : ListingVariant::Standard});
+                                                        : ListingVariant::Standard,
+                          .pacing = (data[0] & 2) != 0 ? Pacing::ReplyDriven : Pacing::Specified});
     link.setObserver(&counter);
     link.start(*kWalks[data[1] % std::size(kWalks)]);
     // Chunks of the input arrive between ticks, as a reader hands them over.
@@ -42,12 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at < size) {
         const size_t chunk = std::min<size_t>(size - at, 1 + data[at] % 64);
         link.received(data + at, static_cast<uint32_t>(chunk));
+        while (link.advance()) {
+        }
         at += chunk;
         link.tick();
     }
+    const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
     ModemSettings record;
-    link.steps().parseSettingsListing(record, ListingVariant::Standard);
-    link.steps().parseSettingsListing(record, ListingVariant::MasterSide);
-    link.steps().parseAddressReply(record);
+    parseListing(text, ListingVariant::Standard, record);
+    parseListing(text, ListingVariant::MasterSide, record);
+    record.address = parseAddress(text);
     return 0;
 }
