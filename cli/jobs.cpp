@@ -23,6 +23,8 @@ constexpr int kReadLimitMs = 15'000;
 constexpr int kSaveLimitMs = 120'000;
 constexpr int kSearchLimitMs = 90'000;
 constexpr int kConnectLimitMs = 30'000;
+constexpr int kCancelLimitMs = 200;
+constexpr int kProbeTailMs = 30;
 
 int32_t ticksFor(int ms) {
     return static_cast<int32_t>((ms + 9) / 10);
@@ -215,8 +217,17 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
     }
     // Answers have no fixed shape: whatever comes until a short silence belongs to the line.
     const int quietMs = std::min(ctx.options.timeoutMs, 300);
+    // What is left of the probe's answer (its "OK") is not the first line's.
+    job.live().listen(kProbeTailMs);
     std::string json;
+    size_t sent = 0;
     for (const std::string& text : lines) {
+        if (job.live().interrupted()) {
+            job.fail(exitcode::kNotTaken, port + ": interrupted; " + std::to_string(sent) + " of " +
+                                              std::to_string(lines.size()) + " lines sent");
+            break;
+        }
+        ++sent;
         if (text.size() >= StepState::kMaxCommandLength) {
             job.fail(exitcode::kUsage, port + ": '" + text + "' is too long (39 bytes at most)");
             break;
@@ -252,7 +263,12 @@ PortResult searchJob(const std::string& port, const JobContext& ctx) {
     }
     ModemSession& session = job.live().session();
     session.search();
-    job.live().run(kSearchLimitMs);
+    const bool ended = job.live().run(kSearchLimitMs);
+    if (!ended && !job.live().lineGone()) {
+        // Ctrl-C or the limit: the modem is told to stop searching before the port closes.
+        session.walk(walks::kCancelSearch);
+        job.live().run(kCancelLimitMs);
+    }
     std::string json;
     for (const std::string& raw : session.searchRows()) {
         const std::string line = withoutLineEnd(raw);
@@ -262,7 +278,9 @@ PortResult searchJob(const std::string& port, const JobContext& ctx) {
                 ",\"address\":" + jsonString(toUtf8(plain)) + "}";
     }
     result.foundJson = "\"devices\":[" + json + "]";
-    if (session.busy() || session.failure()) {
+    if (!ended && job.live().interrupted()) {
+        job.fail(exitcode::kNotTaken, port + ": interrupted; the search was cancelled");
+    } else if (!ended || session.failure()) {
         job.fail(exitcode::kNotTaken, port + ": the search did not end with \"Inquiry End.\"" +
                                           " (is the modem a master? try --trace)");
     }
@@ -312,7 +330,13 @@ struct PairRelay : SessionObserver {
     void checkAsked() override { job.checkAsked(side); }
     void checked(bool listed) override { job.checked(side, listed); }
     void linkSeen() override { job.linkSeen(); }
-    void failed(const SessionFailure& /*failure*/) override { job.stop(); }
+    // A check without a listing is the check's own result (checked() follows); a lost line
+    // ends the pairing.
+    void failed(const SessionFailure& failure) override {
+        if (failure.kind == FailureKind::LineLost || failure.kind == FailureKind::LineRefused) {
+            job.stop();
+        }
+    }
 
     PairingJob& job;
     PairSide side;

@@ -96,7 +96,8 @@ bool LiveSession::runTogether(LiveSession& a, LiveSession& b, const std::functio
 
 bool LiveSession::listen(int quietMs) {
     auto quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
-    while (!interrupted() && Clock::now() < quietUntil) {
+    const auto most = Clock::now() + std::chrono::milliseconds(kListenMostMs);
+    while (!interrupted() && Clock::now() < quietUntil && Clock::now() < most) {
         const long n = pump(std::min(msUntil(quietUntil), 50));
         if (n < 0) {
             return false;

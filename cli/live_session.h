@@ -28,7 +28,9 @@ public:
     // Runs the job started on session() until it ends; false when the line went away, Ctrl-C
     // came or limitMs passed first (the job is then stopped).
     bool run(int limitMs);
-    // Reads what comes until quietMs of silence; false when the line went away.
+    // Reads what comes until quietMs of silence, or at most kListenMostMs of a line that never
+    // falls silent; false when the line went away.
+    static constexpr int kListenMostMs = 10'000;
     bool listen(int quietMs);
     // Runs two sessions side by side, each line read as it comes and both ticked every 10 ms,
     // until done() holds; false when a line went away, Ctrl-C came or limitMs passed first.

@@ -108,9 +108,10 @@ void ModemLink::report(const Step& step, Outcome outcome) {
 // Time --------------------------------------------------------------------------------------
 
 void ModemLink::tick() {
-    // A modem that answers the fence's address without its "OK" after all: a tick of silence
-    // is enough.
-    if (awaiting_ == Awaiting::Fence && fenceAddressSeen_ && steps_.tickCount > 0) {
+    // A modem that answers the fence's address without its "OK" after all: a silence longer
+    // than an adapter holds bytes back is enough; a shorter one could let a late "OK" pass for
+    // the next command's confirmation.
+    if (awaiting_ == Awaiting::Fence && fenceAddressSeen_ && steps_.tickCount > kFenceOkTicks) {
         replied_ = true;
     }
     if (const Step* current = step()) {

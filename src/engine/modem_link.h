@@ -72,6 +72,9 @@ struct LinkConfig {
 
 class ModemLink {
 public:
+    // Ticks of silence after a fence's address before its "OK" is no longer waited for.
+    static constexpr int32_t kFenceOkTicks = 5;
+
     ModemLink(ModemPort& port, LinkConfig config = {});
     ModemLink(BytePipe& pipe, LinkConfig config = {});
     ModemLink(const ModemLink&) = delete;

@@ -182,11 +182,14 @@ void ModemSession::tick() {
         return;
     case Phase::Probe:
         if (attentionDue_) {
-            // Asked once the address's own last lines are in.
-            attentionDue_ = false;
-            heard_.clear();
-            silence_ = 0;
-            link_.sendCommand(at::kAttention);
+            // Asked once the address's own last lines are in: an "OK" after the address would
+            // otherwise pass for the answer to "AT".
+            if (++silence_ > tryLimit_) {
+                attentionDue_ = false;
+                heard_.clear();
+                silence_ = 0;
+                link_.sendCommand(at::kAttention);
+            }
         } else if (++silence_ > tryLimit_) {
             probeNext();
         }

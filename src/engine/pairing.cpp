@@ -54,7 +54,7 @@ void PairingJob::written(PairSide side) {
 // The master's listing request is watched for on the slave side's line.
 void PairingJob::checkAsked(PairSide side) {
     if (running_ && side == PairSide::Master && !closed_[index(PairSide::Slave)] &&
-        slave_.link().idle()) {
+        !slave_.busy()) {
         slave_.watchLink();
     }
 }
@@ -104,11 +104,9 @@ void PairingJob::stop() {
         return;
     }
     running_ = false;
+    // A job waiting for its line to settle counts too: it must not start afterwards.
     for (ModemSession* s : {&master_, &slave_}) {
-        const Walk* walk = s->link().walk();
-        if (walk != nullptr && !s->link().idle() &&
-            (walk == &walks::kProgramMaster || walk == &walks::kProgramSlave ||
-             walk == &walks::kCheck || walk == &walks::kWatchLink)) {
+        if (s->busy()) {
             s->stop();
         }
     }

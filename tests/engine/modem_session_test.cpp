@@ -181,3 +181,75 @@ TEST_F(SessionFixture, ALostLineEndsTheJobAndSaysWhere) {
 }
 
 } // namespace
+
+namespace {
+
+// A line that only records what is written: the test plays the modem, byte by byte in time.
+struct ScriptedLine : SessionLine {
+    int write(const uint8_t* data, uint32_t count) override {
+        writes.emplace_back(reinterpret_cast<const char*>(data), count - 1);
+        return 1;
+    }
+    std::string reconfigure(const LineSettings& next) override {
+        settings_ = next;
+        return {};
+    }
+    const LineSettings& settings() const override { return settings_; }
+    void drainOutput() override {}
+    void purgeInput() override {}
+
+    Strings writes;
+    LineSettings settings_{.baudRate = 9600};
+};
+
+struct Scripted : testing::Test {
+    void feed(std::string_view text) {
+        session.received(reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<uint32_t>(text.size()));
+        session.advance();
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            session.tick();
+            session.advance();
+        }
+    }
+
+    ScriptedLine line;
+    ModemSession session{line, SessionOptions{.link = {.pacing = Pacing::ReplyDriven}}};
+};
+
+// An adapter may hold the "OK" after an answer back for a while: it belongs to that answer, not
+// to the command sent next.
+TEST_F(Scripted, ALateOkStaysWithTheAnswerItFollows) {
+    session.probe({.tries = {LineSettings{.baudRate = 9600}}, .attentionFirst = true});
+    feed("ATB?\r\n0012-6F-A1B2C3\r\n");
+    ticks(2);
+    feed("OK\r\n"); // the address request's own
+    ticks(10);
+    ASSERT_EQ(line.writes, (Strings{"ATB?", "AT"}));
+    feed("AT\r\nOK\r\n");
+    ASSERT_TRUE(session.found());
+    EXPECT_EQ(session.found()->reply, ProbeReply::Echo);
+
+    ModemLink& link = session.link();
+    link.read().atQ = byteOf(ResultCodes::Sent);
+    link.read().atE = 0;
+    ModemSettings wanted = link.read();
+    wanted.atX = link.read().atX == 0 ? 1 : 0;
+    wanted.atC = link.read().atC == 0 ? 1 : 0;
+    const std::string flow = wanted.atC == 0 ? "ATC0" : "ATC1";
+    session.save(wanted, walks::kSave);
+    ticks(3);
+    ASSERT_EQ(line.writes.back(), "ATB?") << "the fence after the escape command";
+    feed("OK\r\n0012-6F-A1B2C3\r\n");
+    ticks(2);
+    feed("OK\r\n"); // the fence's, late
+    ASSERT_EQ(line.writes.back(), flow);
+    ticks(3);
+    EXPECT_EQ(line.writes.back(), flow) << "nothing goes on before the flow command's OK";
+    feed("OK\r\n");
+    EXPECT_NE(line.writes.back(), flow);
+}
+
+} // namespace
