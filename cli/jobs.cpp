@@ -5,6 +5,7 @@
 #include "engine/entries.h"
 #include "engine/inquiry_line.h"
 #include "engine/pairing.h"
+#include "engine/reply_parsers.h"
 #include "protocol/baud.h"
 #include "protocol/text.h"
 
@@ -129,14 +130,20 @@ bool Job::readBack() {
     return true;
 }
 
-bool Job::save(const ModemSettings& wanted, const Walk& walk, const std::vector<Key>& keys) {
-    const ModemSettings before = live_.link().read();
+std::vector<Key> Job::noteChanges(const ModemSettings& wanted, const std::vector<Key>& keys) {
     result_.programmed = true;
+    std::vector<Key> changed;
     for (const Key key : keysInSendOrder(keys)) {
-        if (!sameValue(key, before, wanted)) {
+        if (!sameValue(key, live_.link().read(), wanted)) {
+            changed.push_back(key);
             result_.changed.emplace_back(keyName(key));
         }
     }
+    return changed;
+}
+
+bool Job::save(const ModemSettings& wanted, const Walk& walk, const std::vector<Key>& keys) {
+    noteChanges(wanted, keys);
     live_.session().save(wanted, walk);
     const bool ended = live_.run(kSaveLimitMs);
     ModemSettings after = live_.link().read();
@@ -238,7 +245,7 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
         std::vector<std::string> answer = job.live().takeLoose();
         result.found.push_back("> " + text);
         for (auto& a : answer) {
-            a = withoutLineEnd(a);
+            a = std::string(withoutLineEnd(a));
             result.found.push_back("< " + a);
         }
         json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(text) +
@@ -246,13 +253,6 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
     }
     result.foundJson = "\"sent\":[" + json + "]";
     return result;
-}
-
-std::string withoutLineEnd(std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-        line.pop_back();
-    }
-    return line;
 }
 
 PortResult searchJob(const std::string& port, const JobContext& ctx) {
@@ -270,8 +270,8 @@ PortResult searchJob(const std::string& port, const JobContext& ctx) {
         job.live().run(kCancelLimitMs);
     }
     std::string json;
-    for (const std::string& raw : session.searchRows()) {
-        const std::string line = withoutLineEnd(raw);
+    for (const std::string& raw : job.live().searchRows()) {
+        const std::string line(withoutLineEnd(raw));
         const std::wstring plain = inquiry::addressOfLine(line);
         result.found.push_back(line);
         json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(line) +
@@ -342,17 +342,6 @@ struct PairRelay : SessionObserver {
     PairSide side;
 };
 
-// The keys in which `wanted` differs from what the modem reported.
-std::vector<Key> differing(const ModemSettings& read, const ModemSettings& wanted) {
-    std::vector<Key> keys;
-    for (const Key key : allKeys()) {
-        if (!sameValue(key, read, wanted)) {
-            keys.push_back(key);
-        }
-    }
-    return keysInSendOrder(keys);
-}
-
 // One side's report from how its check came out.
 void reportSide(Job& job, CheckResult check, const ModemSettings& wanted,
                 const std::vector<Key>& keys) {
@@ -400,15 +389,8 @@ std::vector<PortResult> pairJob(const std::string& master, const std::string& sl
     ModemSession& s = slaveJob.live().session();
     applyPairingTargets(m.link().wanted(), s.link().wanted(), m.link().read(), s.link().read());
     const ModemSettings wanted[2] = {m.link().wanted(), s.link().wanted()};
-    std::vector<Key> keys[2];
-    Job* jobs[2] = {&masterJob, &slaveJob};
-    for (size_t i = 0; i < 2; ++i) {
-        keys[i] = differing(jobs[i]->live().link().read(), wanted[i]);
-        results[i].programmed = true;
-        for (const Key key : keys[i]) {
-            results[i].changed.emplace_back(keyName(key));
-        }
-    }
+    const std::vector<Key> keys[2] = {masterJob.noteChanges(wanted[0], allKeys()),
+                                      slaveJob.noteChanges(wanted[1], allKeys())};
     // The slave first, then the master while the slave is read back, as the pairing page does.
     PairingJob pairing(m, s);
     PairRelay masterRelay(pairing, PairSide::Master);
@@ -419,8 +401,8 @@ std::vector<PortResult> pairJob(const std::string& master, const std::string& sl
     LiveSession::runTogether(
         masterJob.live(), slaveJob.live(), [&] { return !pairing.running(); }, 2 * kSaveLimitMs);
     pairing.stop();
-    m.setObserver(nullptr);
-    s.setObserver(nullptr);
+    m.setObserver(&masterJob.live());
+    s.setObserver(&slaveJob.live());
     reportSide(masterJob, pairing.result(PairSide::Master), wanted[0], keys[0]);
     reportSide(slaveJob, pairing.result(PairSide::Slave), wanted[1], keys[1]);
     return results;

@@ -55,6 +55,8 @@ public:
     bool readBack();
     // Makes the modem hold `wanted` with `walk`; `keys` are what the command asked for.
     bool save(const ModemSettings& wanted, const Walk& walk, const std::vector<Key>& keys);
+    // Lists (and returns) which of `keys` differ between what the modem reported and `wanted`.
+    std::vector<Key> noteChanges(const ModemSettings& wanted, const std::vector<Key>& keys);
     bool verify(const ModemSettings& after, const ModemSettings& wanted,
                 const std::vector<Key>& keys);
     bool fail(int code, const std::string& text);
@@ -97,4 +99,3 @@ std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed);
 ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries);
 // Keys in the order the save walk sends their settings.
 std::vector<Key> keysInSendOrder(const std::vector<Key>& keys);
-std::string withoutLineEnd(std::string line);

@@ -21,7 +21,7 @@ LiveSession::LiveSession(Pacing pacing, bool followLineSettings, const TraceSink
     : session_(line_, SessionOptions{.link = {.variant = variant, .pacing = pacing},
                                      .followLineSettings = followLineSettings}),
       interrupted_(interrupted) {
-    session_.setLooseLines([this](std::string_view l) { loose_.emplace_back(l); });
+    session_.setObserver(this);
     if (trace) {
         link().setTrace([this, trace](StepState::Direction d, std::string_view text) {
             trace(line_.port(), d, text);
@@ -48,50 +48,52 @@ long LiveSession::pump(int waitMs) {
     return n;
 }
 
-bool LiveSession::run(int limitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    auto nextTick = Clock::now() + kTick;
-    session_.advance(); // a job's first command goes at once
-    while (session_.busy() && !interrupted() && Clock::now() < end) {
-        if (pump(msUntil(nextTick)) < 0) {
-            return false;
-        }
-        if (Clock::now() >= nextTick) {
-            session_.tick();
-            session_.advance();
-            nextTick += kTick;
-        }
-    }
-    if (session_.busy()) {
-        session_.stop();
-        return false;
-    }
-    return true;
-}
-
-bool LiveSession::runTogether(LiveSession& a, LiveSession& b, const std::function<bool()>& done,
-                              int limitMs) {
-    // Each line is given a short wait in turn, so that neither waits long for the other.
+bool LiveSession::drive(std::initializer_list<LiveSession*> lives,
+                        const std::function<bool()>& done, int limitMs) {
+    // With several lines each is given a short wait in turn, so that none waits for another.
     constexpr int kTurnMs = 2;
+    const int turnMs = lives.size() > 1 ? kTurnMs : static_cast<int>(kTick.count());
     const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
     auto nextTick = Clock::now() + kTick;
-    a.session_.advance();
-    b.session_.advance();
-    while (!done() && !a.interrupted() && Clock::now() < end) {
-        for (LiveSession* s : {&a, &b}) {
-            if (s->pump(std::min(kTurnMs, msUntil(nextTick))) < 0) {
+    for (LiveSession* live : lives) {
+        live->session_.advance(); // a job's first command goes at once
+    }
+    while (!done() && !(*lives.begin())->interrupted() && Clock::now() < end) {
+        for (LiveSession* live : lives) {
+            if (live->pump(std::min(turnMs, msUntil(nextTick))) < 0) {
                 return false;
             }
         }
         if (Clock::now() >= nextTick) {
-            for (LiveSession* s : {&a, &b}) {
-                s->session_.tick();
-                s->session_.advance();
+            for (LiveSession* live : lives) {
+                live->session_.tick();
+                live->session_.advance();
             }
             nextTick += kTick;
         }
     }
-    return done();
+    return true;
+}
+
+bool LiveSession::run(int limitMs) {
+    const bool lineKept = drive(
+        {this}, [this] { return !session_.busy(); }, limitMs);
+    if (session_.busy()) {
+        session_.stop();
+        return false;
+    }
+    return lineKept;
+}
+
+bool LiveSession::runTogether(LiveSession& a, LiveSession& b, const std::function<bool()>& done,
+                              int limitMs) {
+    return drive({&a, &b}, done, limitMs) && done();
+}
+
+void LiveSession::searchRow(InquiryLine kind, std::string_view line) {
+    if (kind == InquiryLine::Device) {
+        rows_.emplace_back(line);
+    }
 }
 
 bool LiveSession::listen(int quietMs) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,9 @@
 using TraceSink =
     std::function<void(const std::string& port, StepState::Direction, std::string_view)>;
 
-class LiveSession {
+// It is its session's observer, keeping what a command prints afterwards: the search's rows and
+// the answers to raw lines.
+class LiveSession : public SessionObserver {
 public:
     LiveSession(Pacing pacing, bool followLineSettings, const TraceSink& trace,
                 const std::atomic<bool>* interrupted,
@@ -44,14 +47,24 @@ public:
     bool lineGone() const { return gone_; }
     // Lines that came while no walk ran (answers to raw lines), line ends included.
     std::vector<std::string> takeLoose();
+    // The device rows of the last search, as received.
+    const std::vector<std::string>& searchRows() const { return rows_; }
+
+    void terminalLine(std::string_view line) override { loose_.emplace_back(line); }
+    void inquiryStarted() override { rows_.clear(); }
+    void searchRow(InquiryLine kind, std::string_view line) override;
 
 private:
     // One wait for input of at most waitMs: the bytes that came, -1 when the line went away.
     long pump(int waitMs);
+    // The poll loop of run() and runTogether(): false when a line went away.
+    static bool drive(std::initializer_list<LiveSession*> lives, const std::function<bool()>& done,
+                      int limitMs);
 
     SerialLine line_;
     ModemSession session_;
     const std::atomic<bool>* interrupted_;
     bool gone_ = false;
     std::vector<std::string> loose_;
+    std::vector<std::string> rows_;
 };

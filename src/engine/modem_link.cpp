@@ -2,6 +2,7 @@
 
 #include "engine/codes.h"
 #include "engine/probe_rule.h"
+#include "engine/reply_parsers.h"
 #include "protocol/at_commands.h"
 #include "protocol/messages.h"
 
@@ -21,15 +22,6 @@ bool has(uint16_t flags, uint16_t flag) {
 // Commands whose reply carries data: their wait steps end by their own rules, no fence needed.
 bool asksForData(std::string_view command) {
     return command == at::kListSettings || command == at::kOwnAddress || command == at::kInquiry;
-}
-
-// The line that completed last: the buffer may hold several.
-std::string_view lastLine(std::string_view text) {
-    if (text.size() < 2) {
-        return text;
-    }
-    const auto start = text.rfind('\n', text.size() - 2);
-    return start == std::string_view::npos ? text : text.substr(start + 1);
 }
 
 bool sameAddress(const std::wstring& a, const std::wstring& b) {
@@ -153,28 +145,31 @@ void ModemLink::fenceAfterData(const Step& s) {
     const bool tail = s.rule == Rule::Listing || s.rule == Rule::Inquiry ||
                       (s.rule == Rule::FirstReply && codesOn_);
     if (replyDriven() && tail) {
-        sent({}, true);
-    }
-}
-
-void ModemLink::resultCodesSent(const std::wstring& command) {
-    if (command == L"ATQ0") {
-        codesOn_ = true;
-    } else if (command == L"ATQ1") {
-        codesOn_ = false;
+        fence();
     }
 }
 
 // Reply-driven: what the command just sent will be answered with. A command without a reply of
-// its own is followed by the fence; one that ends the walk needs nothing.
-void ModemLink::sent(std::string_view command, bool walkGoesOn) {
+// its own is followed by the fence; one that ends the walk needs nothing. A result-code command
+// says whether the fence's answer will end with "OK".
+void ModemLink::sent(bool walkGoesOn) {
     if (!replyDriven()) {
         return;
+    }
+    const std::string_view command(steps_.lastCommand.data());
+    if (command == at::kResultCodesOn) {
+        codesOn_ = true;
+    } else if (command == at::kResultCodesOff) {
+        codesOn_ = false;
     }
     if (asksForData(command) || !walkGoesOn) {
         await(Awaiting::Nothing);
         return;
     }
+    fence();
+}
+
+void ModemLink::fence() {
     steps_.sendCommand(at::kOwnAddress);
     await(Awaiting::Fence);
     if (observer_ != nullptr) {
@@ -212,10 +207,7 @@ void ModemLink::perform(const Step& s) {
         }
         st.sendCommand(s.command);
         finish(s);
-        if (s.command == at::kResultCodesOn) {
-            codesOn_ = true;
-        }
-        sent(s.command, s.next != StepId::Idle);
+        sent(s.next != StepId::Idle);
         break;
     case Action::Wait: performWait(s); break;
     case Action::Pause:
@@ -226,7 +218,7 @@ void ModemLink::perform(const Step& s) {
             }
             if (!s.command.empty()) {
                 st.sendCommand(s.command);
-                sent(s.command, true);
+                sent(true);
             }
         }
         break;
@@ -255,8 +247,7 @@ void ModemLink::perform(const Step& s) {
         if (has(s.flags, stepflag::kQuietFirst) && isQuiet(read_)) {
             st.sendCommand(at::kResultCodesOn); // a quiet modem could not confirm anything
             go(s.confirm);
-            codesOn_ = true;
-            sent(at::kResultCodesOn, true);
+            sent(true);
         } else {
             go(s.next);
         }
@@ -336,7 +327,7 @@ void ModemLink::performEntryPass(const Step& s) {
         } else {
             // A line setting is answered at the new settings, if at all: whoever follows it
             // waits for the line instead.
-            sent({}, lastEntry_->reopen == Reopen::None);
+            sent(lastEntry_->reopen == Reopen::None);
         }
     }
     // With kSkipStays an entry with nothing to send costs one pass; only after the last one
@@ -355,9 +346,6 @@ std::optional<std::wstring> ModemLink::prepareEntry(uint8_t index, bool refuseCo
     auto command = entryCommand(entry, wanted_, read_, refuseControlText);
     if (!command) {
         return std::nullopt;
-    }
-    if (entry.field == Field::ResultCodes) {
-        resultCodesSent(*command);
     }
     if (entry.confirmed) {
         steps_.waitForOk = true;

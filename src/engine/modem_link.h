@@ -136,13 +136,13 @@ private:
     bool replyIn() const { return replyDriven() && (awaiting_ == Awaiting::Nothing || replied_); }
     // A pause step's end: its limit passed, or (reply-driven) the reply is in.
     bool paused(int32_t limit);
-    void sent(std::string_view command, bool walkGoesOn);
+    void sent(bool walkGoesOn);
+    void fence();
     void await(Awaiting what);
     void watchReply();
     // Reply-driven: after a reply with data, a fence makes sure its last lines are in before
     // anything else is sent.
     void fenceAfterData(const Step& step);
-    void resultCodesSent(const std::wstring& command);
     void performWait(const Step& step);
     void performEntryPass(const Step& step);
     void performEntryPause(const Step& step);

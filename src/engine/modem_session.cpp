@@ -1,6 +1,7 @@
 #include "engine/modem_session.h"
 
 #include "engine/codes.h"
+#include "engine/reply_parsers.h"
 #include "protocol/at_commands.h"
 #include "protocol/baud.h"
 
@@ -9,13 +10,8 @@
 
 namespace {
 
-std::string_view lastLine(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    const auto start = text.rfind('\n');
-    return start == std::string_view::npos ? text : text.substr(start + 1);
-}
+// Longer than any line a probe waits for.
+constexpr size_t kLongestProbeLine = 64;
 
 // What a try waits for beyond the wire time: the modem's answer and an adapter's latency.
 constexpr int kProbeAllowanceMs = 40;
@@ -117,7 +113,6 @@ void ModemSession::save(const ModemSettings& wanted, const Walk& walk) {
 
 void ModemSession::search() {
     failure_.reset();
-    rows_.clear();
     link_.wanted().atR = byteOf(Role::Master);
     link_.wanted().atO = byteOf(AutoConnect::Off);
     run(walks::kSearch);
@@ -155,9 +150,6 @@ void ModemSession::sendRaw(std::string_view bytes) {
 }
 
 void ModemSession::terminalLineArrived(std::string_view line) {
-    if (loose_) {
-        loose_(line);
-    }
     if (observer_ != nullptr) {
         observer_->terminalLine(line);
     }
@@ -201,9 +193,13 @@ void ModemSession::received(const uint8_t* bytes, uint32_t count) {
     if (phase_ == Phase::Probe) {
         silence_ = 0;
         for (uint32_t i = 0; i < count && phase_ == Phase::Probe; ++i) {
+            if (heard_.size() >= kLongestProbeLine) {
+                heard_.clear(); // noise at a wrong speed: no answer is that long
+            }
             heard_.push_back(static_cast<char>(bytes[i]));
             if (bytes[i] == '\n') {
-                probeHeard(lastLine(heard_));
+                probeHeard(withoutLineEnd(heard_));
+                heard_.clear();
             }
         }
     }
@@ -233,7 +229,6 @@ std::optional<StopPoint> ModemSession::stopPoint() const {
 }
 
 void ModemSession::lineLost() {
-    lost_ = true;
     if (phase_ == Phase::Walk || !link_.idle()) {
         link_.lineLost(); // reports where the walk stopped
     } else if (phase_ != Phase::Idle) {
@@ -254,9 +249,6 @@ void ModemSession::failAtClose(SessionFailure failure) {
 // Walk ends -----------------------------------------------------------------------------------
 
 void ModemSession::inquiryLineArrived(InquiryLine kind, std::string_view line) {
-    if (kind == InquiryLine::Device) {
-        rows_.emplace_back(line);
-    }
     if (observer_ != nullptr) {
         observer_->searchRow(kind, line);
     }
@@ -335,9 +327,7 @@ void ModemSession::walkEnded(const StepEvent& e) {
         }
         return;
     case StepId::AddressWait:
-        if (done) {
-            finishJob();
-        } else {
+        if (!done) {
             failAtClose({e.walk, e.step, "no address came", FailureKind::NoAddress});
         }
         return;
@@ -350,26 +340,19 @@ void ModemSession::walkEnded(const StepEvent& e) {
     }
     case StepId::CodesOnPause:
         link_.read().atQ = link_.wanted().atQ = byteOf(ResultCodes::Sent);
-        finishJob();
         return;
     case StepId::InquiryWait:
-        ended(e, done, "the search did not end with \"Inquiry End.\"", FailureKind::SearchUnended);
-        return;
-    case StepId::EntryPause: // the connect walk's end
-        finishJob();
+        if (!done) {
+            fail(e.walk, e.step, "the search did not end with \"Inquiry End.\"",
+                 FailureKind::SearchUnended);
+        }
         return;
     case StepId::CheckWait:
-        ended(e, done, "no settings listing came", FailureKind::NoCheckListing);
+        if (!done) {
+            fail(e.walk, e.step, "no settings listing came", FailureKind::NoCheckListing);
+        }
         return;
     default: return;
-    }
-}
-
-void ModemSession::ended(const StepEvent& e, bool ok, const char* why, FailureKind kind) {
-    if (ok) {
-        finishJob();
-    } else {
-        fail(e.walk, e.step, why, kind);
     }
 }
 
@@ -397,14 +380,6 @@ void ModemSession::saveEnded(const StepEvent& e) {
             pendingReopen_ = Reopen::None;
             link_.wanted() = target_; // the save goes on from what the modem now holds
             run(*saveWalk_);
-        } else {
-            finishJob();
-        }
-        return;
-    case StepId::FinalPause:
-        if (link_.walk() != nullptr && link_.walk()->id != WalkId::Save &&
-            link_.walk()->id != WalkId::FactoryReset) {
-            finishJob(); // pair programming ends without a re-read
         }
         return;
     default: return;

@@ -12,7 +12,6 @@
 #include "engine/probe_rule.h"
 #include "engine/session_line.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,9 +132,8 @@ public:
     // Watches the line for the other modem's listing request (the slave side while the master
     // side is checked).
     void watchLink();
-    // Sends one raw line; what comes back goes to the loose-line callback.
+    // Sends one raw line; what comes back goes to the observer's terminalLine().
     void sendRaw(std::string_view bytes);
-    void setLooseLines(std::function<void(std::string_view)> onLine) { loose_ = std::move(onLine); }
     // Ends whatever runs.
     void stop();
 
@@ -153,8 +151,7 @@ public:
     const std::optional<ProbeFound>& found() const { return found_; }
     Reopen pendingReopen() const { return pendingReopen_; }
     int reopens() const { return reopens_; }
-    const std::vector<std::string>& searchRows() const { return rows_; }
-    bool linesLost() const { return lost_; }
+    bool linesLost() const { return failure_ && failure_->kind == FailureKind::LineLost; }
 
     ModemLink& link() { return link_; }
     const ModemLink& link() const { return link_; }
@@ -176,8 +173,6 @@ private:
     void fail(WalkId walk, StepId step, std::string why, FailureKind kind);
     void failAtClose(SessionFailure failure);
     void walkEnded(const StepEvent& event);
-    // A job's end: done, or failed at the event's step for `why`.
-    void ended(const StepEvent& event, bool ok, const char* why, FailureKind kind);
     void saveEnded(const StepEvent& event);
     void follow();
     void probeTry();
@@ -208,10 +203,6 @@ private:
     int32_t tryLimit_ = 0;
     std::string heard_;
     std::optional<ProbeFound> found_;
-    // Search.
-    std::vector<std::string> rows_;
-    bool lost_ = false;
-    std::function<void(std::string_view)> loose_;
 };
 
 // Ticks of silence a probe try needs at `rate`: the wire time of the request and the start of

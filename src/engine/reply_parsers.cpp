@@ -105,3 +105,18 @@ std::wstring parseAddress(std::string_view text) {
     }
     return r.textAt(0, length);
 }
+
+std::string_view withoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+std::string_view lastLine(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    const auto start = text.rfind('\n');
+    return withoutLineEnd(start == std::string_view::npos ? text : text.substr(start + 1));
+}

@@ -18,6 +18,11 @@ enum class ListingVariant { Standard, MasterSide };
 void parseListing(std::string_view text, ListingVariant variant, ModemSettings& record,
                   size_t itemsEnd = std::string_view::npos);
 
+// A line without its line end.
+std::string_view withoutLineEnd(std::string_view line);
+// The line the text's last line feed completed (the text may hold several), without its end.
+std::string_view lastLine(std::string_view text);
+
 // The address at the start of the reply: up to the first carriage return, at most 20
 // characters.
 std::wstring parseAddress(std::string_view text);

@@ -14,6 +14,7 @@ inline constexpr std::string_view kListSettings = "ATI1";
 inline constexpr std::string_view kOwnAddress = "ATB?";
 inline constexpr std::string_view kInquiry = "ATF?";
 inline constexpr std::string_view kResultCodesOn = "ATQ0";
+inline constexpr std::string_view kResultCodesOff = "ATQ1";
 
 std::wstring flowControl(uint8_t atC);               // "ATC%d"
 std::wstring bondAddress(const std::wstring& plain); // "ATD=%s"
