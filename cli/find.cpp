@@ -31,15 +31,6 @@ std::vector<LineSettings> framings(const CliOptions& o) {
     return tries;
 }
 
-const char* parityName(uint8_t parity) {
-    return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
-}
-
-std::string describe(const LineSettings& line) {
-    const char parity = line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : 'N';
-    return std::to_string(line.baudRate) + " 8" + parity + (line.stopBits == 2 ? "2" : "1");
-}
-
 } // namespace
 
 PortResult findJob(const std::string& port, const JobContext& ctx) {
@@ -73,7 +64,7 @@ PortResult findJob(const std::string& port, const JobContext& ctx) {
     const ModemSettings read = session.link().read();
     const bool echo = found->reply == ProbeReply::Echo;
     const bool codes = listed ? !isQuiet(read) : found->reply == ProbeReply::Ok;
-    result.found.push_back("found at " + describe(found->line) + ", echo " + (echo ? "on" : "off") +
+    result.found.push_back("found at " + describeLine(found->line) + ", echo " + (echo ? "on" : "off") +
                            ", result codes " + (codes ? "on" : "off"));
     result.foundJson = "\"line\":{\"baud\":" + std::to_string(found->line.baudRate) +
                        ",\"parity\":\"" + parityName(found->line.parity) +

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -24,6 +25,7 @@ constexpr int kReadLimitMs = 15'000;
 constexpr int kSaveLimitMs = 120'000;
 constexpr int kSearchLimitMs = 90'000;
 constexpr int kConnectLimitMs = 30'000;
+constexpr int kLinkWaitMs = 10'000;
 constexpr int kCancelLimitMs = 200;
 constexpr int kProbeTailMs = 30;
 
@@ -143,22 +145,48 @@ std::vector<Key> Job::noteChanges(const ModemSettings& wanted, const std::vector
 }
 
 bool Job::save(const ModemSettings& wanted, const Walk& walk, const std::vector<Key>& keys) {
-    noteChanges(wanted, keys);
+    const std::vector<Key> changes = noteChanges(wanted, keys);
+    const LineSettings opened = live_.line().settings();
     live_.session().save(wanted, walk);
     const bool ended = live_.run(kSaveLimitMs);
     ModemSettings after = live_.link().read();
     after.address = result_.address;
     if (!ended || live_.session().failure()) {
-        result_.failed = result_.changed;
-        const auto& f = live_.session().failure();
-        return fail(exitcode::kNotTaken, result_.port + ": " +
-                                             (live_.interrupted() ? "interrupted"
-                                              : f                 ? f->why
-                                                                  : "the save did not end") +
-                                             "; nothing could be verified");
+        return stoppedShort(changes, opened);
     }
     result_.settings = after;
     return verify(after, wanted, keys);
+}
+
+bool Job::stoppedShort(const std::vector<Key>& keys, const LineSettings& opened) {
+    const ModemSession& session = live_.session();
+    const SaveProgress& progress = session.progress();
+    const auto has = [](const std::vector<Field>& fields, Field f) {
+        return std::find(fields.begin(), fields.end(), f) != fields.end();
+    };
+    for (const Key key : keys) {
+        const Field field = fieldOf(key);
+        auto& list = has(progress.answered, field) ? result_.confirmed
+                     : has(progress.sent, field)   ? result_.unconfirmed
+                                                   : result_.notSent;
+        list.emplace_back(keyName(key));
+    }
+    const LineSettings now = session.modemLine();
+    if (now.baudRate != opened.baudRate || now.parity != opened.parity ||
+        now.stopBits != opened.stopBits) {
+        result_.movedLine = now;
+    }
+    const auto& f = session.failure();
+    const bool lost = live_.lineGone() || (f && f->kind == FailureKind::LineLost);
+    result_.stopped = live_.interrupted() ? "interrupted"
+                      : lost              ? "line lost"
+                      : f                 ? f->why
+                                          : "the save did not end";
+    return fail(lost ? exitcode::kNoModem : exitcode::kNotTaken,
+                result_.port + ": " + result_.stopped + " during the save; " +
+                    std::to_string(keys.size() - result_.notSent.size()) + " of " +
+                    std::to_string(keys.size()) +
+                    " changes sent, nothing verified");
 }
 
 bool Job::verify(const ModemSettings& after, const ModemSettings& wanted,
@@ -173,6 +201,26 @@ bool Job::verify(const ModemSettings& after, const ModemSettings& wanted,
                                              joined(result_.failed) + " (read back)");
     }
     return true;
+}
+
+const char* parityName(uint8_t parity) {
+    return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
+}
+
+std::string describeLine(const LineSettings& line) {
+    const char parity = line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : 'N';
+    return std::to_string(line.baudRate) + " 8" + parity + (line.stopBits == 2 ? "2" : "1");
+}
+
+std::string reopenCommand(const std::string& port, const LineSettings& line) {
+    std::string command = "vantorell-cli read " + port + " --baud " + std::to_string(line.baudRate);
+    if (line.parity != 0) {
+        command += std::string(" --parity ") + parityName(line.parity);
+    }
+    if (line.stopBits == 2) {
+        command += " --stop-bits 2";
+    }
+    return command;
 }
 
 LineSettings lineSettings(const CliOptions& options, uint32_t rate) {
@@ -287,6 +335,47 @@ PortResult searchJob(const std::string& port, const JobContext& ctx) {
     return result;
 }
 
+namespace {
+
+std::string secondsText(int ms) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
+    return text;
+}
+
+// What a connect changes, as read before it: the bond, auto-connect, and result codes when the
+// tool switched them on for the walk's confirmation.
+std::vector<std::string> connectChanges(const ModemSettings& before, const std::wstring& plain,
+                                        bool codesSwitched) {
+    std::vector<std::string> changed;
+    if (plainAddress(before.bondAddress) != plain) {
+        changed.emplace_back("bond");
+    }
+    if (!holds(before.atO, AutoConnect::On)) {
+        changed.emplace_back("auto_connect");
+    }
+    if (codesSwitched) {
+        changed.emplace_back("result_codes");
+    }
+    return changed;
+}
+
+// How long a connect waits for its link: ten seconds unless --timeout says otherwise.
+int linkWaitMs(const CliOptions& o) {
+    return o.timeoutGiven ? o.timeoutMs : kLinkWaitMs;
+}
+
+// The modem is given up to a second to answer each poll.
+LinkWaitPlan linkWaitPlan(const CliOptions& o) {
+    LinkWaitPlan plan;
+    plan.limit = ticksFor(linkWaitMs(o));
+    plan.quiet = ticksFor(std::clamp(o.timeoutMs, 300, 1000));
+    plan.poll = std::max(plan.poll, plan.quiet + 20);
+    return plan;
+}
+
+} // namespace
+
 PortResult connectJob(const std::string& port, const std::string& address, const JobContext& ctx) {
     PortResult result;
     Target target;
@@ -296,28 +385,59 @@ PortResult connectJob(const std::string& port, const std::string& address, const
         result.error = "connect: '" + address + "' is not an address (12 hexadecimal digits)";
         return result;
     }
+    const std::wstring plain = target.values.bondAddressPlain;
     Job job(port, ctx, result);
     if (!job.open() || !job.readBack()) {
         return result;
     }
     ModemSession& session = job.live().session();
+    const ModemSettings before = session.link().read();
     bool ended = true;
-    if (isQuiet(session.link().read())) {
+    bool codesSwitched = false;
+    if (isQuiet(before)) {
         // Without result codes the walk's wait for a confirmation could only time out.
         session.resultCodesOn();
         ended = job.live().run(kReadLimitMs) && !session.failure();
+        codesSwitched = ended;
     }
     if (ended) {
-        session.connect(target.values.bondAddressPlain);
-        ended = job.live().run(kConnectLimitMs);
+        session.connect(plain);
+        ended = job.live().run(kConnectLimitMs) && !session.failure();
     }
     result.programmed = true;
-    result.changed = {"bond", "auto_connect"};
-    if (!ended || session.failure()) {
+    result.changed = connectChanges(before, plain, codesSwitched);
+    if (!ended) {
         result.failed = result.changed;
-        job.fail(exitcode::kNotTaken, port + ": the connect sequence did not finish");
+        job.fail(job.live().lineGone() ? exitcode::kNoModem : exitcode::kNotTaken,
+                 port + (job.live().interrupted() ? ": interrupted" : "") +
+                     ": the connect sequence did not finish");
+        return result;
     }
-    // Once linked the modem passes commands through to its peer: nothing left to read back.
+    if (isSlave(before)) {
+        job.fail(exitcode::kNotTaken,
+                 port + ": the bond is set, but a slave does not connect: it waits for its " +
+                     "master. Make it the master (`vantorell-cli set " + port +
+                     " role=master`) and connect again");
+        return result;
+    }
+    // Once linked the modem passes commands through to its peer: the link is the proof.
+    session.awaitLink(linkWaitPlan(ctx.options));
+    job.live().run(linkWaitMs(ctx.options) + kConnectLimitMs);
+    const std::string dashed = toUtf8(dashedAddress(plain));
+    if (session.linkUp()) {
+        result.found.push_back("linked to " + dashed);
+        result.foundJson = "\"linked\":true";
+    } else if (job.live().interrupted()) {
+        job.fail(exitcode::kNotTaken, port + ": interrupted while waiting for the link");
+    } else if (job.live().lineGone()) {
+        job.fail(exitcode::kNoModem, port + ": the line went away while waiting for the link");
+    } else {
+        result.foundJson = "\"linked\":false";
+        job.fail(exitcode::kNotTaken,
+                 port + ": no link to " + dashed + " within " +
+                     secondsText(linkWaitMs(ctx.options)) + " s: the modem still answers commands and says \"no link\" (is the other " +
+                     "device in range, discoverable and willing to link, with the same PIN?)");
+    }
     return result;
 }
 

@@ -35,6 +35,13 @@ struct PortResult {
     bool programmed = false; // changed and failed are reported
     std::vector<std::string> changed;
     std::vector<std::string> failed;
+    // A save that stopped short (interrupted, line lost, no listing after it): what happened to
+    // each change instead of a verification, and where the modem's line now is.
+    std::string stopped;
+    std::vector<std::string> confirmed;
+    std::vector<std::string> unconfirmed;
+    std::vector<std::string> notSent;
+    std::optional<LineSettings> movedLine; // the modem took line settings the port did not follow
     std::string error;              // for standard error
     std::vector<std::string> found; // what find or send learned, as text lines
     std::string foundJson;          // ... and as JSON members
@@ -60,6 +67,8 @@ public:
     bool verify(const ModemSettings& after, const ModemSettings& wanted,
                 const std::vector<Key>& keys);
     bool fail(int code, const std::string& text);
+    // Says how far a save that stopped short came; `keys` are the changes it was to make.
+    bool stoppedShort(const std::vector<Key>& keys, const LineSettings& opened);
     bool openLine(uint32_t rate);
 
     LiveSession& live() { return live_; }
@@ -90,6 +99,12 @@ PortResult connectJob(const std::string& port, const std::string& address, const
 // Programs two modems as a bonded master/slave pair with the pairing page's targets.
 std::vector<PortResult> pairJob(const std::string& master, const std::string& slave,
                                 const JobContext& ctx);
+
+// "115200 8N1"; "none", "odd", "even".
+std::string describeLine(const LineSettings& line);
+const char* parityName(uint8_t parity);
+// The command line that reads the modem at `line`.
+std::string reopenCommand(const std::string& port, const LineSettings& line);
 
 // The line settings the options ask for, at `rate`.
 LineSettings lineSettings(const CliOptions& options, uint32_t rate);

@@ -125,6 +125,7 @@ void Parser::option(const std::string& option) {
             throw Failure{"--timeout: '" + v + "' is not a number of seconds from 0.05 to 600"};
         }
         o_.timeoutMs = static_cast<int>(std::lround(seconds * 1000));
+        o_.timeoutGiven = true;
     } else {
         throw Failure{"unknown option '" + option + "' (see --help)"};
     }
@@ -212,7 +213,8 @@ Options:
   --baud RATE         line speed (default: found by probing, 115200 first)
   --parity none|odd|even, --stop-bits 1|2   line framing (default none, 1)
   --log FILE          term: keeps both directions in FILE (appended)
-  --timeout SECONDS   wait for a modem at --baud, and listen after a sent line (default 2)
+  --timeout SECONDS   wait for a modem at --baud, and listen after a sent line (default 2);
+                      connect: how long to wait for the link (default 10)
   --paced             keep the window's pauses tick for tick, not only its sequences
   --trace             every line sent and received, with milliseconds, on standard error
   --help, --version

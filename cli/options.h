@@ -23,6 +23,7 @@ struct CliOptions {
     std::optional<uint8_t> parity;   // 0 none, 1 odd, 2 even
     std::optional<uint8_t> stopBits; // 0 one, 1 two (the modem's own numbering)
     int timeoutMs = 2000;            // per command, counted in silence
+    bool timeoutGiven = false;
     std::string log;
 };
 

@@ -69,6 +69,11 @@ std::string settingsJson(const ModemSettings& s) {
     return out + "}";
 }
 
+std::string lineJson(const LineSettings& line) {
+    return "{\"baud\":" + std::to_string(line.baudRate) + ",\"parity\":\"" +
+           parityName(line.parity) + "\",\"stop_bits\":" + (line.stopBits == 2 ? "2" : "1") + "}";
+}
+
 std::string resultJson(const PortResult& r) {
     std::string out = "{\"port\":" + jsonString(r.port) + ",\"device\":" + jsonString(r.device) +
                       ",\"address\":" + jsonString(toUtf8(r.address)) +
@@ -78,7 +83,18 @@ std::string resultJson(const PortResult& r) {
         out += ",\"settings\":" + settingsJson(*r.settings);
     }
     if (r.programmed) {
-        out += ",\"changed\":" + jsonList(r.changed) + ",\"failed\":" + jsonList(r.failed);
+        out += ",\"changed\":" + jsonList(r.changed);
+        if (r.stopped.empty()) {
+            out += ",\"failed\":" + jsonList(r.failed);
+        } else {
+            out += ",\"stopped\":" + jsonString(r.stopped) +
+                   ",\"confirmed\":" + jsonList(r.confirmed) +
+                   ",\"unconfirmed\":" + jsonList(r.unconfirmed) +
+                   ",\"not_sent\":" + jsonList(r.notSent);
+        }
+    }
+    if (r.movedLine) {
+        out += ",\"modem_line\":" + lineJson(*r.movedLine);
     }
     if (!r.foundJson.empty()) {
         out += "," + r.foundJson;
@@ -109,13 +125,22 @@ void printText(const PortResult& r, bool listSettings, std::ostream& out) {
     for (const auto& line : r.found) {
         out << "  " << line << "\n";
     }
-    if (r.programmed) {
+    if (r.programmed && !r.stopped.empty()) {
+        out << "  stopped (" << r.stopped << "), nothing verified\n"
+            << "  sent and confirmed: " << joined(r.confirmed) << "\n"
+            << "  sent, not confirmed: " << joined(r.unconfirmed) << "\n"
+            << "  not sent: " << joined(r.notSent) << "\n";
+    } else if (r.programmed) {
         out << "  changed: " << joined(r.changed) << "\n";
         if (!r.failed.empty()) {
             out << "  FAILED: " << joined(r.failed) << "\n";
         } else if (r.exit == exitcode::kDone) {
             out << "  verified\n";
         }
+    }
+    if (r.movedLine) {
+        out << "  the modem now uses " << describeLine(*r.movedLine) << "; open it with `"
+            << reopenCommand(r.port, *r.movedLine) << "`\n";
     }
     if (listSettings && r.settings) {
         for (const Key key : allKeys()) {

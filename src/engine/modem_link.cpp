@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 namespace {
 
@@ -103,8 +104,9 @@ void ModemLink::tick() {
     // A modem that answers the fence's address without its "OK" after all: a silence longer
     // than an adapter holds bytes back is enough; a shorter one could let a late "OK" pass for
     // the next command's confirmation.
-    if (awaiting_ == Awaiting::Fence && fenceAddressSeen_ && steps_.tickCount > kFenceOkTicks) {
-        replied_ = true;
+    if (awaiting_ == Awaiting::Fence && fenceAddressSeen_ && !replied_ &&
+        steps_.tickCount > kFenceOkTicks) {
+        replyCame();
     }
     if (const Step* current = step()) {
         perform(*current);
@@ -137,6 +139,14 @@ void ModemLink::await(Awaiting what) {
     awaiting_ = what;
     replied_ = false;
     fenceAddressSeen_ = false;
+    answering_ = nullptr;
+}
+
+void ModemLink::replyCame() {
+    replied_ = true;
+    if (const Entry* entry = std::exchange(answering_, nullptr); entry && observer_) {
+        observer_->entryAnswered(*entry);
+    }
 }
 
 void ModemLink::fenceAfterData(const Step& s) {
@@ -182,13 +192,16 @@ void ModemLink::watchReply() {
         return;
     }
     const std::string_view line = lastLine(steps_.bufferText());
-    if (awaiting_ == Awaiting::Ok) {
-        replied_ = line.substr(0, 2) == "OK";
-    } else if (fenceAddressSeen_) {
-        replied_ = line.substr(0, 2) == "OK";
+    const bool ok = line.substr(0, 2) == "OK";
+    if (awaiting_ == Awaiting::Ok || fenceAddressSeen_) {
+        if (ok) {
+            replyCame();
+        }
     } else if (addressReply(line) == ProbeReply::Address) {
         fenceAddressSeen_ = true;
-        replied_ = !codesOn_;
+        if (!codesOn_) {
+            replyCame();
+        }
     }
 }
 
@@ -329,6 +342,9 @@ void ModemLink::performEntryPass(const Step& s) {
             // waits for the line instead.
             sent(lastEntry_->reopen == Reopen::None);
         }
+        if (awaiting_ != Awaiting::Nothing) {
+            answering_ = lastEntry_;
+        }
     }
     // With kSkipStays an entry with nothing to send costs one pass; only after the last one
     // does the walk move on without a command.
@@ -353,8 +369,11 @@ std::optional<std::wstring> ModemLink::prepareEntry(uint8_t index, bool refuseCo
     if (entry.reopen != Reopen::None) {
         reopen_ = entry.reopen;
     }
-    if (entry.announce != nullptr && observer_ != nullptr) {
-        observer_->entryAnnounced(entry.announce);
+    if (observer_ != nullptr) {
+        if (entry.announce != nullptr) {
+            observer_->entryAnnounced(entry.announce);
+        }
+        observer_->entrySent(entry);
     }
     return command;
 }

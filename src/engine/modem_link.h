@@ -56,6 +56,10 @@ public:
     virtual void terminalLineArrived(std::string_view /*line*/) {}
     // A fence was sent after the command before it (reply-driven pacing only).
     virtual void fenceSent() {}
+    // An entry's command is going out; then (reply-driven pacing) its "OK" or the fence after
+    // it was answered: the modem has dealt with it, whether or not it took the value.
+    virtual void entrySent(const Entry& /*entry*/) {}
+    virtual void entryAnswered(const Entry& /*entry*/) {}
 };
 
 enum class Pacing : uint8_t { Specified, ReplyDriven };
@@ -140,6 +144,7 @@ private:
     void fence();
     void await(Awaiting what);
     void watchReply();
+    void replyCame();
     // Reply-driven: after a reply with data, a fence makes sure its last lines are in before
     // anything else is sent.
     void fenceAfterData(const Step& step);
@@ -164,6 +169,7 @@ private:
     Reopen reopen_ = Reopen::None;
     std::vector<const char*> notTaken_;
     const Entry* lastEntry_ = nullptr;
+    const Entry* answering_ = nullptr; // the entry the awaited reply answers
     Awaiting awaiting_ = Awaiting::Nothing;
     bool replied_ = false;
     bool fenceAddressSeen_ = false; // ...and with result codes on, its "OK" is still to come

@@ -105,6 +105,7 @@ void ModemSession::save(const ModemSettings& wanted, const Walk& walk) {
     failure_.reset();
     saveWalk_ = &walk;
     target_ = wanted;
+    progress_ = {};
     pendingReopen_ = Reopen::None;
     reopens_ = 0;
     link_.wanted() = wanted;
@@ -144,6 +145,19 @@ void ModemSession::watchLink() {
     run(walks::kWatchLink);
 }
 
+void ModemSession::awaitLink(LinkWaitPlan plan) {
+    failure_.reset();
+    link_.stop();
+    linkPlan_ = plan;
+    linkTicks_ = 0;
+    silentPolls_ = 0;
+    linkUp_ = false;
+    phase_ = Phase::LinkWait;
+    pollTicks_ = 0;
+    polled_.clear();
+    link_.sendCommand(at::kListSettings);
+}
+
 void ModemSession::sendRaw(std::string_view bytes) {
     phase_ = Phase::Idle;
     link_.sendTerminalLine(bytes);
@@ -172,6 +186,7 @@ void ModemSession::tick() {
             follow();
         }
         return;
+    case Phase::LinkWait: linkWaitTick(); return;
     case Phase::Probe:
         if (attentionDue_) {
             // Asked once the address's own last lines are in: an "OK" after the address would
@@ -202,6 +217,10 @@ void ModemSession::received(const uint8_t* bytes, uint32_t count) {
                 heard_.clear();
             }
         }
+    }
+    if (phase_ == Phase::LinkWait) {
+        polled_.append(reinterpret_cast<const char*>(bytes), count);
+        linkPollHeard();
     }
     link_.received(bytes, count);
 }
@@ -258,6 +277,30 @@ void ModemSession::entryAnnounced(const char* row) {
     if (observer_ != nullptr) {
         observer_->announced(row);
     }
+}
+
+void ModemSession::entrySent(const Entry& entry) {
+    if (entry.field != Field::Nothing &&
+        std::find(progress_.sent.begin(), progress_.sent.end(), entry.field) ==
+            progress_.sent.end()) {
+        progress_.sent.push_back(entry.field);
+    }
+}
+
+void ModemSession::entryAnswered(const Entry& entry) {
+    if (std::find(progress_.answered.begin(), progress_.answered.end(), entry.field) ==
+        progress_.answered.end()) {
+        progress_.answered.push_back(entry.field);
+    }
+}
+
+LineSettings ModemSession::modemLine() const {
+    if (line_ == nullptr) {
+        return {};
+    }
+    return pendingReopen_ == Reopen::None
+               ? line_->settings()
+               : lineFollowing(line_->settings(), pendingReopen_, target_);
 }
 
 void ModemSession::stepEnded(const StepEvent& event) {
@@ -371,6 +414,9 @@ void ModemSession::saveEnded(const StepEvent& e) {
     }
     switch (e.step) {
     case StepId::ListingWait:
+        if (e.outcome == Outcome::Done) {
+            progress_.answered = progress_.sent; // a listing came after all of them
+        }
         if (e.outcome != Outcome::Done) {
             fail(e.walk, e.step,
                  pendingReopen_ != Reopen::None ? "no settings listing at the new line settings"
@@ -462,4 +508,50 @@ void ModemSession::probeNext() {
     }
     ++try_;
     probeTry();
+}
+
+// Link wait ------------------------------------------------------------------------------------
+
+void ModemSession::linkWaitTick() {
+    ++linkTicks_;
+    ++pollTicks_;
+    if (pollTicks_ == linkPlan_.quiet && polled_.empty() && ++silentPolls_ >= 2) {
+        // Twice no answer at all: what it is sent goes to its peer.
+        linkUp_ = true;
+        phase_ = Phase::Idle;
+        if (observer_ != nullptr) {
+            observer_->linkSeen();
+        }
+        return;
+    }
+    if (linkTicks_ > linkPlan_.limit) {
+        fail(WalkId::Connect, StepId::Idle,
+             "no link came up: the modem still answers commands and says \"no link\"",
+             FailureKind::NoLink);
+        return;
+    }
+    if (pollTicks_ >= std::max(linkPlan_.poll, linkPlan_.quiet + 1)) {
+        pollTicks_ = 0;
+        polled_.clear();
+        link_.sendCommand(at::kListSettings);
+    }
+}
+
+void ModemSession::linkPollHeard() {
+    silentPolls_ = 0;
+    constexpr size_t kMostKept = 4096;
+    if (polled_.size() > kMostKept) {
+        polled_.erase(0, polled_.size() - kMostKept);
+    }
+    // A modem back in command mode with its link kept says so in its listing.
+    ModemSettings listed;
+    listed.atS = 0;
+    parseListing(polled_, ListingVariant::Standard, listed);
+    if (listed.atS == 1) {
+        linkUp_ = true;
+        phase_ = Phase::Idle;
+        if (observer_ != nullptr) {
+            observer_->linkSeen();
+        }
+    }
 }

@@ -40,6 +40,7 @@ enum class FailureKind : uint8_t {
     LineLost,       // the line went away under a job
     LineRefused,    // the port cannot take the line settings asked for
     NoAnswer,       // no probe try was answered
+    NoLink,         // no link came up within the wait for it
 };
 
 struct SessionFailure {
@@ -89,6 +90,22 @@ struct StopPoint {
     uint8_t number;
 };
 
+// How far a save came: what it sent, and what the modem answered (in reply-driven pacing, or
+// by a listing read after it). A save stopped short reports this instead of a verification.
+struct SaveProgress {
+    std::vector<Field> sent;     // in the order sent, each once
+    std::vector<Field> answered; // the modem has dealt with these; taken or not, a listing says
+};
+
+// The wait for a link after a connect: the modem is asked for its listing every `poll` ticks;
+// a modem that no longer answers (it passes commands on to its peer) or whose listing says
+// "link up" is linked. The modem is given `quiet` ticks to start answering each time.
+struct LinkWaitPlan {
+    int32_t limit = 1000;
+    int32_t poll = 50;
+    int32_t quiet = 30;
+};
+
 struct SessionOptions {
     LinkConfig link{};
     // A line setting the save sent is followed: the port takes it, the modem is read again and
@@ -132,6 +149,8 @@ public:
     // Watches the line for the other modem's listing request (the slave side while the master
     // side is checked).
     void watchLink();
+    // Waits for the link a connect asked for; failure() says when none came.
+    void awaitLink(LinkWaitPlan plan);
     // Sends one raw line; what comes back goes to the observer's terminalLine().
     void sendRaw(std::string_view bytes);
     // Ends whatever runs.
@@ -151,6 +170,11 @@ public:
     const std::optional<ProbeFound>& found() const { return found_; }
     Reopen pendingReopen() const { return pendingReopen_; }
     int reopens() const { return reopens_; }
+    const SaveProgress& progress() const { return progress_; }
+    // The line settings the modem uses now: the line's, or those a line setting it was sent
+    // asks for when the line has not followed yet.
+    LineSettings modemLine() const;
+    bool linkUp() const { return linkUp_; }
     bool linesLost() const { return failure_ && failure_->kind == FailureKind::LineLost; }
 
     ModemLink& link() { return link_; }
@@ -160,10 +184,14 @@ public:
 private:
     // Flush: the job is over once the last reply is in (reply-driven), so that nothing of it
     // reaches the next job.
-    enum class Phase : uint8_t { Idle, Probe, Walk, Settle, Flush };
+    enum class Phase : uint8_t { Idle, Probe, Walk, Settle, Flush, LinkWait };
 
     void stepEnded(const StepEvent& event) override;
     void entryAnnounced(const char* row) override;
+    void entrySent(const Entry& entry) override;
+    void entryAnswered(const Entry& entry) override;
+    void linkWaitTick();
+    void linkPollHeard();
     void tell(const StepEvent& event);
     void inquiryLineArrived(InquiryLine kind, std::string_view line) override;
     void terminalLineArrived(std::string_view line) override;
@@ -194,6 +222,14 @@ private:
     Reopen pendingReopen_ = Reopen::None;
     int reopens_ = 0;
     int32_t settleTicks_ = 0;
+    SaveProgress progress_;
+    // Link wait.
+    LinkWaitPlan linkPlan_;
+    int32_t linkTicks_ = 0;
+    int32_t pollTicks_ = 0;
+    int silentPolls_ = 0;
+    std::string polled_;
+    bool linkUp_ = false;
     // Probe.
     ProbePlan plan_;
     size_t try_ = 0;

@@ -107,6 +107,20 @@ TEST_F(CliLive, AModemThatIgnoresACommandFailsVerification) {
     EXPECT_TRUE(has(run.err, "pin")) << run.err;
 }
 
+// A modem that goes away in the middle of a write: each change is said to be confirmed, sent
+// without confirmation or not sent, never "failed" (those before the loss were taken).
+TEST_F(CliLive, AWriteCutShortSaysHowFarItCame) {
+    start({"--port", "COM81", "--latency", "60", "--fault", "vanish=650"});
+    const Outcome run = cli({"set", "COM81", "name=Cut", "pin=0042", "sleep=on", "escape=on",
+                             "discoverable=off", "role=master", "auto_connect=off", "--baud", "115200",
+                             "--json"});
+    EXPECT_EQ(run.code, 3) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, R"("stopped":"line lost","confirmed":["sleep",)")) << run.out;
+    EXPECT_FALSE(has(run.out, R"("not_sent":[])")) << run.out;
+    EXPECT_FALSE(has(run.out, R"("failed")")) << run.out;
+    EXPECT_TRUE(has(run.err, "COM81: line lost during the save")) << run.err;
+}
+
 // Back to factory values, line settings included: the port follows the modem to 115200 bit/s.
 TEST_F(CliLive, ResetRestoresFactoryValuesFromAnySpeed) {
     start({"--port", "COM81", "--baud", "9600"});
@@ -196,13 +210,30 @@ TEST_F(CliLive, PairOfModemsThatLinkAtOnceEndsWithTheLink) {
     EXPECT_TRUE(has(results[1], R"("failed":[])")) << results[1];
 }
 
-// A factory modem echoes and sends no result codes: the connect's wait for "OK" must not
-// depend on a search having switched them on first.
-TEST_F(CliLive, ConnectWithoutASearchEndsOnAQuietModem) {
-    start({"--port", "COM81", "--strangers", "0"});
-    const Outcome connect = cli({"connect", "COM81", "00126F0000C1", "--json"});
-    EXPECT_EQ(connect.code, 0) << connect.err;
-    EXPECT_TRUE(has(connect.out, R"("failed":[])")) << connect.out;
+// Connect succeeds only once the link is up. A factory modem is quiet: the result codes the
+// connect switches on stay on and are listed with what changed; auto-connect, already on, is not.
+TEST_F(CliLive, ConnectSucceedsOnlyWithALink) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82", "--strangers", "0",
+           "--connect-time", "300"});
+    const Outcome slave = cli({"read", "COM82", "--json"});
+    ASSERT_EQ(slave.code, 0) << slave.err;
+    const std::string address = slave.out.substr(slave.out.find(R"("address":")") + 11, 14);
+
+    const Outcome asSlave = cli({"connect", "COM81", address, "--json"});
+    EXPECT_EQ(asSlave.code, 1) << asSlave.out;
+    EXPECT_TRUE(has(asSlave.out, R"("changed":["bond","result_codes"])")) << asSlave.out;
+    EXPECT_TRUE(has(asSlave.err, "a slave does not connect")) << asSlave.err;
+
+    ASSERT_EQ(cli({"set", "COM81", "role=master", "bond=000000000000"}).code, 0);
+    const Outcome stranger = cli({"connect", "COM81", "00126F0000C1", "--timeout", "1", "--json"});
+    EXPECT_EQ(stranger.code, 1) << stranger.out;
+    EXPECT_TRUE(has(stranger.out, R"("linked":false)")) << stranger.out;
+    EXPECT_TRUE(has(stranger.err, "no link to 0012-6F-0000C1 within 1 s")) << stranger.err;
+
+    const Outcome linked = cli({"connect", "COM81", address, "--json"});
+    EXPECT_EQ(linked.code, 0) << linked.err;
+    EXPECT_TRUE(has(linked.out, R"("changed":["bond"],"failed":[])")) << linked.out;
+    EXPECT_TRUE(has(linked.out, R"("linked":true)")) << linked.out;
 }
 
 } // namespace

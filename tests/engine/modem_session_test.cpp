@@ -253,3 +253,81 @@ TEST_F(Scripted, ALateOkStaysWithTheAnswerItFollows) {
 }
 
 } // namespace
+
+namespace {
+
+// A save stopped short says what it sent and what the modem dealt with, and where the modem's
+// line is when it took a line setting the port has not followed.
+TEST_F(SessionFixture, ASaveStoppedShortSaysHowFarItCame) {
+    session.readBack();
+    ASSERT_TRUE(line.run());
+    ModemSettings wanted = session.link().read();
+    wanted.name = L"Half";
+    wanted.pinCode = L"0042";
+    wanted.atR = byteOf(Role::Master);
+    wanted.baudIndex = 8; // 230400
+    wanted.atL = '6';
+    session.save(wanted, walks::kSave);
+    for (int i = 0; i < 2000 && session.progress().answered.size() < 2; ++i) {
+        session.tick();
+        session.advance();
+        line.port.tick();
+    }
+    session.stop();
+    const SaveProgress& progress = session.progress();
+    EXPECT_EQ(progress.answered, (std::vector<Field>{Field::Name, Field::PinCode}));
+    EXPECT_EQ(progress.sent, (std::vector<Field>{Field::Name, Field::PinCode, Field::Role}))
+        << "the next goes out as soon as the one before is answered";
+    EXPECT_EQ(session.modemLine().baudRate, 115200u);
+
+    // Again, stopped once the baud rate went out and before the port followed it.
+    session.readBack();
+    ASSERT_TRUE(line.run());
+    session.save(wanted, walks::kSave);
+    for (int i = 0; i < 2000 && session.pendingReopen() == Reopen::None; ++i) {
+        session.tick();
+        session.advance();
+        line.port.tick();
+    }
+    session.stop();
+    EXPECT_EQ(session.progress().sent.back(), Field::Baud);
+    EXPECT_EQ(line.settings().baudRate, 115200u);
+    EXPECT_EQ(session.modemLine().baudRate, 230400u);
+}
+
+// After a connect the modem is polled for its listing: one that stops answering passes the
+// request to its peer, one whose listing says "link up" is back in command mode with the link.
+struct LinkWait : Scripted {
+    void SetUp() override { session.awaitLink({.limit = 300, .poll = 50, .quiet = 30}); }
+};
+
+TEST_F(LinkWait, AModemThatFallsSilentIsLinked) {
+    feed("ATI1\r\nATS=0 no link\r\nReady.\r\n");
+    ticks(50);
+    EXPECT_EQ(line.writes, (Strings{"ATI1", "ATI1"})) << "polled again";
+    ticks(60);
+    EXPECT_TRUE(session.busy()) << "one silent poll is not yet a link";
+    ticks(60);
+    EXPECT_FALSE(session.busy());
+    EXPECT_TRUE(session.linkUp());
+    EXPECT_FALSE(session.failure());
+}
+
+TEST_F(LinkWait, AListingThatSaysLinkUpIsLinked) {
+    feed("ATI1\r\nATS=1 link up\r\n");
+    EXPECT_FALSE(session.busy());
+    EXPECT_TRUE(session.linkUp());
+}
+
+TEST_F(LinkWait, AModemThatKeepsAnsweringHasNoLink) {
+    for (int poll = 0; poll < 8 && session.busy(); ++poll) {
+        feed("ATS=0 no link\r\n");
+        ticks(50);
+    }
+    EXPECT_FALSE(session.busy());
+    EXPECT_FALSE(session.linkUp());
+    ASSERT_TRUE(session.failure());
+    EXPECT_EQ(session.failure()->kind, FailureKind::NoLink);
+}
+
+} // namespace
