@@ -158,7 +158,8 @@ bool Job::save(const ModemSettings& wanted, const Walk& walk, const std::vector<
     return verify(after, wanted, keys);
 }
 
-bool Job::stoppedShort(const std::vector<Key>& keys, const LineSettings& opened) {
+bool Job::stoppedShort(const std::vector<Key>& keys, const LineSettings& opened,
+                       const std::string& why) {
     const ModemSession& session = live_.session();
     const SaveProgress& progress = session.progress();
     const auto has = [](const std::vector<Field>& fields, Field f) {
@@ -181,6 +182,7 @@ bool Job::stoppedShort(const std::vector<Key>& keys, const LineSettings& opened)
     result_.stopped = live_.interrupted() ? "interrupted"
                       : lost              ? "line lost"
                       : f                 ? f->why
+                      : !why.empty()      ? why
                                           : "the save did not end";
     return fail(lost ? exitcode::kNoModem : exitcode::kNotTaken,
                 result_.port + ": " + result_.stopped + " during the save; " +
@@ -480,13 +482,15 @@ void reportSide(Job& job, CheckResult check, const ModemSettings& wanted,
         result.found.emplace_back("linked: its listing request reached the other modem");
         result.foundJson = "\"linked\":true";
         return;
-    case CheckResult::Pending:
     case CheckResult::Unreadable:
-    case CheckResult::NotChecked:
         result.failed = result.changed;
-        job.fail(exitcode::kNotTaken, result.port + (check == CheckResult::Unreadable
-                                                         ? ": no settings listing after programming"
-                                                         : ": programming did not finish"));
+        job.fail(exitcode::kNotTaken, result.port + ": no settings listing after programming");
+        return;
+    case CheckResult::Pending:
+    case CheckResult::NotChecked:
+        job.stoppedShort(keys, job.live().line().settings(),
+                         check == CheckResult::NotChecked ? "the other side stopped the pairing"
+                                                          : "");
         return;
     }
 }

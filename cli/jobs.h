@@ -67,8 +67,10 @@ public:
     bool verify(const ModemSettings& after, const ModemSettings& wanted,
                 const std::vector<Key>& keys);
     bool fail(int code, const std::string& text);
-    // Says how far a save that stopped short came; `keys` are the changes it was to make.
-    bool stoppedShort(const std::vector<Key>& keys, const LineSettings& opened);
+    // Says how far a save that stopped short came; `keys` are the changes it was to make, `why`
+    // the reason when the session has none (it never started).
+    bool stoppedShort(const std::vector<Key>& keys, const LineSettings& opened,
+                      const std::string& why = {});
     bool openLine(uint32_t rate);
 
     LiveSession& live() { return live_; }
