@@ -2,6 +2,7 @@
 // through the same entry point as the program, judged by exit code, output and what the
 // modems hold afterwards.
 
+#include "cli/jobs.h"
 #include "cli/run.h"
 #include "cli/terminal.h"
 #include "tests/sim/program_support.h"
@@ -119,6 +120,31 @@ TEST_F(CliLive, AWriteCutShortSaysHowFarItCame) {
     EXPECT_FALSE(has(run.out, R"("not_sent":[])")) << run.out;
     EXPECT_FALSE(has(run.out, R"("failed")")) << run.out;
     EXPECT_TRUE(has(run.err, "COM81: line lost during the save")) << run.err;
+}
+
+// Stopped once the new speed went out, before the port followed it: the report says where the
+// modem is now and how to reach it there.
+TEST_F(CliLive, AWriteStoppedAfterALineSettingSaysWhereTheModemNowIs) {
+    start({"--port", "COM81"});
+    CliOptions options;
+    std::atomic<bool> stop{false};
+    const JobContext ctx{options,
+                         [&](const std::string&, StepState::Direction d, std::string_view text) {
+                             if (d == StepState::Direction::Sent && text.starts_with("ATL")) {
+                                 stop = true; // as Ctrl-C would, right after the command
+                             }
+                         },
+                         &stop};
+    Target target;
+    ASSERT_FALSE(setValue(target, Key::Name, "Moved"));
+    ASSERT_FALSE(setValue(target, Key::Baud, "9600"));
+    const PortResult r = programJob("COM81", target, ctx);
+    EXPECT_EQ(r.stopped, "interrupted");
+    EXPECT_EQ(r.confirmed, std::vector<std::string>{"name"});
+    EXPECT_EQ(r.unconfirmed, std::vector<std::string>{"baud"});
+    ASSERT_TRUE(r.movedLine);
+    EXPECT_EQ(reopenCommand("COM81", *r.movedLine), "vantorell-cli read COM81 --baud 9600");
+    EXPECT_EQ(cli({"read", "COM81", "--baud", "9600"}).code, 0);
 }
 
 // Back to factory values, line settings included: the port follows the modem to 115200 bit/s.
