@@ -64,8 +64,8 @@ PortResult findJob(const std::string& port, const JobContext& ctx) {
     const ModemSettings read = session.link().read();
     const bool echo = found->reply == ProbeReply::Echo;
     const bool codes = listed ? !isQuiet(read) : found->reply == ProbeReply::Ok;
-    result.found.push_back("found at " + describeLine(found->line) + ", echo " + (echo ? "on" : "off") +
-                           ", result codes " + (codes ? "on" : "off"));
+    result.found.push_back("found at " + describeLine(found->line) + ", echo " +
+                           (echo ? "on" : "off") + ", result codes " + (codes ? "on" : "off"));
     result.foundJson = "\"line\":{\"baud\":" + std::to_string(found->line.baudRate) +
                        ",\"parity\":\"" + parityName(found->line.parity) +
                        "\",\"stop_bits\":" + (found->line.stopBits == 2 ? "2" : "1") +

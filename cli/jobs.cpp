@@ -187,8 +187,7 @@ bool Job::stoppedShort(const std::vector<Key>& keys, const LineSettings& opened,
     return fail(lost ? exitcode::kNoModem : exitcode::kNotTaken,
                 result_.port + ": " + result_.stopped + " during the save; " +
                     std::to_string(keys.size() - result_.notSent.size()) + " of " +
-                    std::to_string(keys.size()) +
-                    " changes sent, nothing verified");
+                    std::to_string(keys.size()) + " changes sent, nothing verified");
 }
 
 bool Job::verify(const ModemSettings& after, const ModemSettings& wanted,
@@ -437,7 +436,8 @@ PortResult connectJob(const std::string& port, const std::string& address, const
         result.foundJson = "\"linked\":false";
         job.fail(exitcode::kNotTaken,
                  port + ": no link to " + dashed + " within " +
-                     secondsText(linkWaitMs(ctx.options)) + " s: the modem still answers commands and says \"no link\" (is the other " +
+                     secondsText(linkWaitMs(ctx.options)) +
+                     " s: the modem still answers commands and says \"no link\" (is the other " +
                      "device in range, discoverable and willing to link, with the same PIN?)");
     }
     return result;

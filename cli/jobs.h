@@ -42,9 +42,9 @@ struct PortResult {
     std::vector<std::string> unconfirmed;
     std::vector<std::string> notSent;
     std::optional<LineSettings> movedLine; // the modem took line settings the port did not follow
-    std::string error;              // for standard error
-    std::vector<std::string> found; // what find or send learned, as text lines
-    std::string foundJson;          // ... and as JSON members
+    std::string error;                     // for standard error
+    std::vector<std::string> found;        // what find or send learned, as text lines
+    std::string foundJson;                 // ... and as JSON members
 };
 
 // One port's job: its live session, opened and probed, read back, saved and verified.

@@ -280,9 +280,8 @@ void ModemSession::entryAnnounced(const char* row) {
 }
 
 void ModemSession::entrySent(const Entry& entry) {
-    if (entry.field != Field::Nothing &&
-        std::find(progress_.sent.begin(), progress_.sent.end(), entry.field) ==
-            progress_.sent.end()) {
+    if (entry.field != Field::Nothing && std::find(progress_.sent.begin(), progress_.sent.end(),
+                                                   entry.field) == progress_.sent.end()) {
         progress_.sent.push_back(entry.field);
     }
 }

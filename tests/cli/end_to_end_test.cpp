@@ -112,9 +112,9 @@ TEST_F(CliLive, AModemThatIgnoresACommandFailsVerification) {
 // without confirmation or not sent, never "failed" (those before the loss were taken).
 TEST_F(CliLive, AWriteCutShortSaysHowFarItCame) {
     start({"--port", "COM81", "--latency", "60", "--fault", "vanish=650"});
-    const Outcome run = cli({"set", "COM81", "name=Cut", "pin=0042", "sleep=on", "escape=on",
-                             "discoverable=off", "role=master", "auto_connect=off", "--baud", "115200",
-                             "--json"});
+    const Outcome run =
+        cli({"set", "COM81", "name=Cut", "pin=0042", "sleep=on", "escape=on", "discoverable=off",
+             "role=master", "auto_connect=off", "--baud", "115200", "--json"});
     EXPECT_EQ(run.code, 3) << run.out << run.err;
     EXPECT_TRUE(has(run.out, R"("stopped":"line lost","confirmed":["sleep",)")) << run.out;
     EXPECT_FALSE(has(run.out, R"("not_sent":[])")) << run.out;
