@@ -220,6 +220,7 @@ Options:
   --help, --version
 
 Exit codes: 0 done and verified; 1 a modem did not take a setting or failed verification;
-2 usage or profile error; 3 a port could not be opened or no modem answered.
+2 usage or profile error; 3 a port could not be opened, no modem answered or the line
+went away; 128 + n ended by signal n (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).
 )";
 }

@@ -7,12 +7,12 @@
 #include "engine/factory_settings.h"
 #include "platform/device_map.h"
 #include "platform/interrupts.h"
+#include "platform/line_input.h"
 #include "protocol/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <iostream>
 #include <ostream>
 #include <thread>
 #include <variant>
@@ -295,7 +295,8 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         return report(pairJob(o.args[0], o.args[1], ctx), o, false, out, err);
     }
     if (c == "term") {
-        return runTerminal(o.args[0], ctx, std::cin, out, err);
+        const auto typed = standardInput();
+        return runTerminal(o.args[0], ctx, *typed, out, err);
     }
     return usageError(c + ": not available in this build", err);
 }
@@ -317,5 +318,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return exitcode::kDone;
     }
     raiseOnInterrupt(gInterrupted);
-    return dispatch(o, out, err);
+    const int code = dispatch(o, out, err);
+    // However far the command got, an interrupted run says so the way shells do.
+    const int signal = interruptSignal();
+    return signal != 0 ? 128 + signal : code;
 }

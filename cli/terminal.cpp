@@ -1,5 +1,6 @@
 #include "cli/terminal.h"
 
+#include "platform/line_input.h"
 #include "platform/profile_file.h"
 #include "protocol/text.h"
 
@@ -68,9 +69,98 @@ private:
     std::mutex mutex_;
 };
 
+// A stream read with getline: it never waits for long, so the stop event need not be watched.
+class StreamInput : public LineInput {
+public:
+    explicit StreamInput(std::istream& in) : in_(in) {}
+
+    Got next(std::string& line, const WakeEvent&) override {
+        if (!std::getline(in_, line)) {
+            return Got::End;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        return Got::Line;
+    }
+
+private:
+    std::istream& in_;
+};
+
+long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// "8N1" and the like.
+std::string framing(const LineSettings& s) {
+    static constexpr char kParity[] = {'N', 'O', 'E'};
+    return std::to_string(s.dataBits) + kParity[s.parity % 3] + (s.stopBits == 2 ? "2" : "1");
+}
+
+// What the two sides of a terminal share: the reader thread prints what comes, the typing side
+// sends, and either ends the other.
+struct Exchange {
+    Exchange(const JobContext& c, SerialLine& l, Printer& p) : ctx(c), line(l), printer(p) {
+        lineGone.create();
+    }
+
+    const JobContext& ctx;
+    SerialLine& line;
+    Printer& printer;
+    std::atomic<bool> typingDone{false};
+    std::atomic<long> lastActive{0};
+    std::atomic<bool> gone{false};
+    WakeEvent lineGone; // ends the wait for typing once the line hung up
+
+    bool interrupted() const { return ctx.interrupted != nullptr && ctx.interrupted->load(); }
+};
+
+void receive(Exchange& x) {
+    std::string pending;
+    uint8_t buffer[512];
+    while (!x.interrupted()) {
+        if (x.typingDone && nowMs() - x.lastActive > kDrainMs) {
+            break;
+        }
+        const long n = x.line.read(buffer, sizeof buffer, kSliceMs);
+        if (n < 0) {
+            x.gone = true;
+            x.lineGone.signal();
+            break;
+        }
+        pending.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            x.printer.line("<", pending.substr(0, end + 1));
+            pending.erase(0, end + 1);
+        }
+        if (n > 0) {
+            x.lastActive = nowMs(); // a reply still coming keeps the terminal open
+        }
+    }
+    if (!pending.empty()) {
+        x.printer.line("<", pending);
+    }
+}
+
+void send(Exchange& x, LineInput& typed) {
+    std::string text;
+    while (!x.gone && typed.next(text, x.lineGone) == LineInput::Got::Line) {
+        const std::string sent = text + '\r';
+        x.printer.line(">", sent);
+        x.line.write(reinterpret_cast<const uint8_t*>(sent.data()),
+                     static_cast<uint32_t>(sent.size()));
+        x.lastActive = nowMs();
+    }
+    x.lastActive = nowMs();
+    x.typingDone = true;
+}
+
 } // namespace
 
-int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in, std::ostream& out,
+int runTerminal(const std::string& port, const JobContext& ctx, LineInput& typed, std::ostream& out,
                 std::ostream& err) {
     const CliOptions& o = ctx.options;
     std::ofstream log;
@@ -82,61 +172,28 @@ int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in
         }
     }
     SerialLine line;
-    const uint32_t rate = o.baud.value_or(115200);
-    if (auto error = line.open(port, lineSettings(o, rate)); !error.empty()) {
+    const LineSettings settings = lineSettings(o, o.baud.value_or(115200));
+    if (auto error = line.open(port, settings); !error.empty()) {
         err << "vantorell-cli: " << error << "\n";
         return exitcode::kNoModem;
     }
+    err << "Connected to " << port << " (" << line.device() << ") at " << settings.baudRate << " "
+        << framing(settings) << "; " << endOfInputKeys() << " or Ctrl-C ends\n"
+        << std::flush;
     Printer printer(o, out, log.is_open() ? &log : nullptr);
-    std::atomic<bool> typingDone{false};
-    std::atomic<long> lastTyped{0};
-    const auto now = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
-    std::atomic<bool> gone{false};
-    std::thread reader([&] {
-        std::string pending;
-        uint8_t buffer[512];
-        while (!(ctx.interrupted != nullptr && ctx.interrupted->load())) {
-            if (typingDone && now() - lastTyped > kDrainMs) {
-                break;
-            }
-            const long n = line.read(buffer, sizeof buffer, kSliceMs);
-            if (n < 0) {
-                gone = true;
-                break;
-            }
-            pending.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-            for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                printer.line("<", pending.substr(0, end + 1));
-                pending.erase(0, end + 1);
-            }
-            if (n > 0) {
-                lastTyped = now(); // a reply still coming keeps the terminal open
-            }
-        }
-        if (!pending.empty()) {
-            printer.line("<", pending);
-        }
-    });
-    for (std::string typed; !gone && std::getline(in, typed);) {
-        if (!typed.empty() && typed.back() == '\r') {
-            typed.pop_back();
-        }
-        printer.line(">", typed);
-        typed += '\r';
-        line.write(reinterpret_cast<const uint8_t*>(typed.data()),
-                   static_cast<uint32_t>(typed.size()));
-        lastTyped = now();
-    }
-    lastTyped = now();
-    typingDone = true;
+    Exchange x(ctx, line, printer);
+    std::thread reader([&] { receive(x); });
+    send(x, typed);
     reader.join();
-    if (gone) {
+    if (x.gone) {
         err << "vantorell-cli: " << port << ": the line went away\n";
         return exitcode::kNoModem;
     }
     return exitcode::kDone;
+}
+
+int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+    StreamInput typed(in);
+    return runTerminal(port, ctx, typed, out, err);
 }

@@ -5,12 +5,14 @@
 #include "cli/jobs.h"
 #include "cli/run.h"
 #include "cli/terminal.h"
+#include "tests/cli/cli_process.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/runtime_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -276,11 +278,14 @@ TEST_F(CliLive, TermSendsTypedLinesAndLogsBothDirections) {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(runTerminal("COM81", ctx, typed, out, err), 0) << err.str();
+    EXPECT_TRUE(has(err.str(), "Connected to COM81 (")) << err.str();
     EXPECT_TRUE(has(out.str(), "< 41 54 0D 0A\n")) << out.str(); // the echo of "AT"
+    // Exactly the bytes sent: the typed CR is not doubled, the one sent is shown.
+    EXPECT_TRUE(has(out.str(), "> 41 54 0D\n")) << out.str();
     std::ifstream logFile(options.log);
     const std::string log((std::istreambuf_iterator<char>(logFile)), {});
-    EXPECT_TRUE(has(log, "> 41 54\n")) << log;
-    EXPECT_TRUE(has(log, "> 41 54 42 3F\n")) << log;
+    EXPECT_TRUE(has(log, "> 41 54 0D\n")) << log;
+    EXPECT_TRUE(has(log, "> 41 54 42 3F 0D\n")) << log;
 }
 
 } // namespace
@@ -293,6 +298,70 @@ TEST_F(CliLive, PacedRunsTheWindowsOwnWalks) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(has(run.out, R"("changed":["name"],"failed":[])")) << run.out;
     EXPECT_TRUE(has(run.out, R"("name":"Paced")")) << run.out;
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program as a user runs it, its input a pipe left open as a terminal would be.
+class CliProcessLive : public CliLive {
+protected:
+    // Starts `term PORT` and waits until its banner says the port is open.
+    void startTerm(const std::string& port) {
+        term_.emplace(folder(), std::vector<std::string>{"term", port});
+        ASSERT_TRUE(simtest::eventually([&] { return has(term_->errors(), "Ctrl-C ends"); }, 3s))
+            << term_->errors();
+    }
+
+    std::optional<CliProcess> term_;
+};
+
+struct EndingSignal {
+    const char* name;
+    int number;
+    int status;
+    friend void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
+};
+
+class TermSignal : public CliProcessLive, public testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(TermSignal, EndsTheTerminalAtOnceWithItsStatusAndFreesThePort) {
+    start({"--port", "COM81"});
+    term_.emplace(folder(), std::vector<std::string>{"term", "COM81"});
+    term_->type("AT\n");
+    ASSERT_TRUE(simtest::eventually([&] { return has(term_->output(), "< AT"); }, 3s))
+        << term_->output();
+    term_->signal(GetParam().number);
+    EXPECT_EQ(term_->wait(2s), GetParam().status) << term_->errors();
+    const Outcome read = cli({"read", "COM81"});
+    EXPECT_EQ(read.code, 0) << read.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TermSignal,
+                         testing::Values(EndingSignal{"Interrupt", SIGINT, 130},
+                                         EndingSignal{"Terminate", SIGTERM, 143},
+                                         EndingSignal{"HangUp", SIGHUP, 129}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(CliProcessLive, AModemGoneWhileTheTerminalIdlesEndsItAtOnce) {
+    start({"--port", "COM81", "--fault", "vanish=1500"});
+    ASSERT_NO_FATAL_FAILURE(startTerm("COM81"));
+    EXPECT_EQ(term_->wait(3s), 3) << term_->errors();
+    EXPECT_TRUE(has(term_->errors(), "vantorell-cli: COM81: the line went away\n"))
+        << term_->errors();
+}
+
+TEST_F(CliProcessLive, AnInterruptedCommandEndsWithTheInterruptsStatus) {
+    start({"--port", "COM81", "--search-time", "10000"});
+    CliProcess search(folder(), {"search", "COM81", "--trace"});
+    ASSERT_TRUE(simtest::eventually([&] { return has(search.errors(), "< Inquiry Results:"); }, 3s))
+        << search.errors();
+    search.signal(SIGINT);
+    EXPECT_EQ(search.wait(3s), 130) << search.errors();
+    EXPECT_TRUE(has(search.errors(), "interrupted; the search was cancelled")) << search.errors();
 }
 
 } // namespace
