@@ -354,6 +354,26 @@ TEST_F(CliProcessLive, AModemGoneWhileTheTerminalIdlesEndsItAtOnce) {
         << term_->errors();
 }
 
+// Ctrl-C in the middle of a write to two modems: each says how far it came, none blames the
+// modem for what was never sent.
+TEST_F(CliProcessLive, AnInterruptedWriteSaysPerPortHowFarItCame) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82", "--latency", "80"});
+    CliProcess write(folder(),
+                     {"set", "COM81", "COM82", "sleep=on", "name=Cut", "pin=0042", "escape=on",
+                      "role=master", "--baud", "115200", "--trace", "--json"});
+    ASSERT_TRUE(simtest::eventually([&] { return has(write.errors(), "> ATN=Cut"); }, 5s))
+        << write.errors();
+    write.signal(SIGINT);
+    EXPECT_EQ(write.wait(3s), 130) << write.errors();
+    const auto results = lines(write.output());
+    ASSERT_EQ(results.size(), 2u) << write.output();
+    for (const auto& r : results) {
+        EXPECT_TRUE(has(r, R"("stopped":"interrupted")")) << r;
+        EXPECT_FALSE(has(r, R"("not_sent":[])")) << r;
+    }
+    EXPECT_TRUE(has(write.errors(), "COM81: interrupted during the save")) << write.errors();
+}
+
 TEST_F(CliProcessLive, AnInterruptedCommandEndsWithTheInterruptsStatus) {
     start({"--port", "COM81", "--search-time", "10000"});
     CliProcess search(folder(), {"search", "COM81", "--trace"});
