@@ -1,5 +1,6 @@
 #include "cli/run.h"
 
+#include "cli/commands.h"
 #include "cli/jobs.h"
 #include "cli/json.h"
 #include "cli/profile_input.h"
@@ -284,7 +285,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     const CliOptions& o = *parsed.options;
     if (o.help) {
-        out << usageText();
+        const CommandInfo* command = commandOf(o.command);
+        out << (command != nullptr ? commandHelp(*command) : usageText());
         return exitcode::kDone;
     }
     if (o.version) {

@@ -1,8 +1,10 @@
 // Arguments, KEY=VALUE settings and profiles: what is accepted, and what is refused with which
 // words.
 
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/profile_input.h"
+#include "cli/run.h"
 #include "cli/settings_keys.h"
 #include "engine/factory_settings.h"
 #include "engine/settings_codec.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <variant>
 
 namespace {
@@ -52,8 +55,30 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"FlagWithValue", {"read", "COM7", "--json=yes"}, "takes no value"},
         ArgCase{"MissingValue", {"read", "COM7", "--baud"}, "needs a value"},
         ArgCase{"UnknownOption", {"read", "COM7", "--fast"}, "unknown option"},
-        ArgCase{"SetNeedsTwo", {"set", "COM7"}, "too few"}),
+        ArgCase{"SetNeedsTwo", {"set", "COM7"}, "too few"},
+        // Each command takes so many arguments; one more is named, not dropped.
+        ArgCase{"PortsTakesNone", {"ports", "extra"}, "ports: unexpected argument 'extra'"},
+        ArgCase{"SearchTakesOnePort", {"search", "COM11", "COM12"}, "argument 'COM12'"},
+        ArgCase{"ConnectTakesTwo", {"connect", "P", "A", "x"}, "argument 'x'"},
+        ArgCase{"TermTakesOne", {"term", "A", "B"}, "argument 'B'"},
+        ArgCase{"PairTakesTwo", {"pair", "A", "B", "C"}, "argument 'C'"},
+        ArgCase{"ReadTakesAnyNumber", {"read", "COM1", "COM2", "COM3", "COM4"}, nullptr},
+        ArgCase{"ShortUnknownOption", {"read", "COM11", "-x"}, "unknown option '-x'"},
+        ArgCase{"LoneDashIsAnArgument", {"send", "COM1", "-"}, nullptr},
+        ArgCase{"DashesAfterDoubleDash", {"send", "COM1", "--", "-x", "--json"}, nullptr},
+        ArgCase{"ShortVersion", {"-V"}, nullptr},
+        ArgCase{"CommandHelpNeedsNoPort", {"read", "--help"}, nullptr},
+        ArgCase{"HelpForACommand", {"help", "pair"}, nullptr},
+        ArgCase{"HelpForNoCommand", {"frob", "--help"}, "unknown command 'frob'"},
+        ArgCase{"HelpTakesOneCommand", {"help", "read", "write"}, "argument 'write'"}),
     [](const auto& row) { return row.param.name; });
+
+TEST(Arguments, AfterDoubleDashEverythingIsAnArgument) {
+    const auto parsed = parseCli({"send", "COM1", "--", "-x", "--json", "-"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->args, (std::vector<std::string>{"COM1", "-x", "--json", "-"}));
+    EXPECT_FALSE(parsed.options->json);
+}
 
 TEST(Arguments, KeepValuesInTheModemsNumbering) {
     const auto parsed = parseCli({"find", "COM7", "--baud", "9600", "--stop-bits", "2", "--parity",
@@ -240,6 +265,37 @@ TEST(Profiles, AMissingFileIsAnError) {
     const auto read = readProfile("/nonexistent/bench.vtl");
     ASSERT_TRUE(std::holds_alternative<ProfileError>(read));
     EXPECT_NE(std::get<ProfileError>(read).text.find("/nonexistent/bench.vtl"), std::string::npos);
+}
+
+// Help, messages and JSON text ------------------------------------------------------------------
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = runCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(Help, IsTheCommandsOwn) {
+    for (const CommandInfo& c : commands()) {
+        const Outcome help = run({c.name, "--help"});
+        EXPECT_EQ(help.code, 0) << c.name;
+        EXPECT_TRUE(help.out.starts_with("Usage: vantorell-cli " + std::string(c.name)))
+            << help.out;
+        EXPECT_NE(help.out.find("Example:\n  vantorell-cli " + std::string(c.name)),
+                  std::string::npos)
+            << help.out;
+        EXPECT_EQ(run({"help", c.name}).out, help.out);
+    }
+    EXPECT_EQ(run({"help"}).out, usageText());
+    EXPECT_EQ(run({"-h"}).out, usageText());
+    EXPECT_EQ(run({"-V"}).out, versionText());
 }
 
 } // namespace
