@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/jobs.h"
 #include "cli/json.h"
+#include "cli/printable.h"
 #include "cli/profile_input.h"
 #include "cli/terminal.h"
 #include "engine/factory_settings.h"
@@ -31,19 +32,8 @@ TraceSink traceSink(bool on) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        std::string printable;
-        for (const char c : text) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x20 || b == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", b);
-                printable += hex;
-            } else {
-                printable += c;
-            }
-        }
         std::fprintf(stderr, "%10.1f ms %s %s %s\n", ms, port.c_str(),
-                     d == StepState::Direction::Sent ? ">" : "<", printable.c_str());
+                     d == StepState::Direction::Sent ? ">" : "<", printable(text).c_str());
     };
 }
 
@@ -102,13 +92,13 @@ void printText(const PortResult& r, bool listSettings, std::ostream& out) {
     if (r.device.empty()) {
         return;
     }
-    out << r.port << " (" << r.device << ")";
+    out << printable(r.port) << " (" << printable(r.device) << ")";
     if (!r.address.empty()) {
-        out << " address " << toUtf8(r.address);
+        out << " address " << printable(toUtf8(r.address));
     }
     out << ", " << r.ms << " ms\n";
     for (const auto& line : r.found) {
-        out << "  " << line << "\n";
+        out << "  " << printable(line) << "\n";
     }
     if (r.programmed) {
         out << "  changed: " << joined(r.changed) << "\n";
@@ -122,7 +112,7 @@ void printText(const PortResult& r, bool listSettings, std::ostream& out) {
         for (const Key key : allKeys()) {
             std::string name = keyName(key);
             name.resize(14, ' ');
-            out << "  " << name << textValue(key, *r.settings) << "\n";
+            out << "  " << name << printable(textValue(key, *r.settings)) << "\n";
         }
     }
 }
@@ -137,7 +127,7 @@ int report(const std::vector<PortResult>& results, const CliOptions& o, bool lis
             printText(r, listSettings, out);
         }
         if (!r.error.empty()) {
-            err << "vantorell-cli: " << r.error << "\n";
+            printError(err, r.error);
         }
         code = std::max(code, r.exit);
     }
@@ -146,7 +136,7 @@ int report(const std::vector<PortResult>& results, const CliOptions& o, bool lis
 }
 
 int usageError(const std::string& text, std::ostream& err) {
-    err << "vantorell-cli: " << text << "\n";
+    printError(err, text);
     return exitcode::kUsage;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/terminal.h"
 
+#include "cli/printable.h"
 #include "platform/profile_file.h"
 #include "protocol/text.h"
 
@@ -77,14 +78,14 @@ int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in
     if (!o.log.empty()) {
         log.open(profile::nativePath(fromBytes(o.log)), std::ios::app);
         if (!log) {
-            err << "vantorell-cli: " << o.log << ": cannot be written\n";
+            printError(err, o.log + ": cannot be written");
             return exitcode::kUsage;
         }
     }
     SerialLine line;
     const uint32_t rate = o.baud.value_or(115200);
     if (auto error = line.open(port, lineSettings(o, rate)); !error.empty()) {
-        err << "vantorell-cli: " << error << "\n";
+        printError(err, error);
         return exitcode::kNoModem;
     }
     Printer printer(o, out, log.is_open() ? &log : nullptr);
@@ -135,7 +136,7 @@ int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in
     typingDone = true;
     reader.join();
     if (gone) {
-        err << "vantorell-cli: " << port << ": the line went away\n";
+        printError(err, port + ": the line went away");
         return exitcode::kNoModem;
     }
     return exitcode::kDone;

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/printable.h"
 #include "cli/profile_input.h"
 #include "cli/run.h"
 #include "cli/settings_keys.h"
@@ -296,6 +297,40 @@ TEST(Help, IsTheCommandsOwn) {
     EXPECT_EQ(run({"help"}).out, usageText());
     EXPECT_EQ(run({"-h"}).out, usageText());
     EXPECT_EQ(run({"-V"}).out, versionText());
+}
+
+// Whatever a user typed comes back with its control characters shown, not obeyed.
+TEST(Messages, ShowControlCharactersOfNamesEscaped) {
+    const std::pair<std::string, std::string> texts[] = {
+        {"plain COM7", "plain COM7"},
+        {"K\xC3\xBC"
+         "che \xE2\x98\x83",
+         "K\xC3\xBC"
+         "che \xE2\x98\x83"},
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"one\ntwo\r", "one\\x0atwo\\x0d"},
+        {"del\x7F", "del\\x7f"},
+        {"csi\xC2\x9B", "csi\\u009b"},
+        {"byte\xFF", "byte\\xff"},
+    };
+    for (const auto& [text, shown] : texts) {
+        EXPECT_EQ(printable(text), shown);
+    }
+    const std::string evil = "x\x1b]0;owned\x07\ny";
+    const std::vector<std::string> commands[] = {
+        {"write", "COM7", "--profile", evil + ".vtl"}, // a profile error
+        {"read", "COM" + evil},                        // a port that cannot be opened
+        {evil},                                        // a usage error
+    };
+    for (const auto& args : commands) {
+        const Outcome r = run(args);
+        EXPECT_NE(r.code, 0);
+        ASSERT_TRUE(r.err.ends_with("\n")) << r.err;
+        const std::string line = r.err.substr(0, r.err.size() - 1);
+        EXPECT_TRUE(std::ranges::none_of(line, [](char c) { return c >= 0 && c < 0x20; }))
+            << printable(r.err);
+        EXPECT_NE(line.find("x\\x1b]0;owned\\x07\\x0ay"), std::string::npos) << line;
+    }
 }
 
 } // namespace
