@@ -62,7 +62,7 @@ std::string settingsJson(const ModemSettings& s) {
 
 std::string resultJson(const PortResult& r) {
     std::string out = "{\"port\":" + jsonString(r.port) + ",\"device\":" + jsonString(r.device) +
-                      ",\"address\":" + jsonString(toUtf8(r.address)) +
+                      ",\"address\":" + addressJson(r.address) +
                       ",\"ok\":" + (r.exit == exitcode::kDone ? "true" : "false") +
                       ",\"ms\":" + std::to_string(r.ms);
     if (r.settings) {
@@ -159,7 +159,7 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
                 << ",\"registered\":" << (p.registered ? "true" : "false");
             if (r != nullptr) {
                 out << ",\"answers\":" << (answers ? "true" : "false")
-                    << ",\"address\":" << jsonString(toUtf8(r->address));
+                    << ",\"address\":" << addressJson(r->address);
             }
             out << "}\n";
         } else {

@@ -2,6 +2,7 @@
 // words.
 
 #include "cli/commands.h"
+#include "cli/json.h"
 #include "cli/options.h"
 #include "cli/printable.h"
 #include "cli/profile_input.h"
@@ -331,6 +332,10 @@ TEST(Messages, ShowControlCharactersOfNamesEscaped) {
             << printable(r.err);
         EXPECT_NE(line.find("x\\x1b]0;owned\\x07\\x0ay"), std::string::npos) << line;
     }
+}
+
+TEST(Json, StringsStayValidForAnyBytes) {
+    EXPECT_EQ(jsonString("a\"\\\x01\xC3\xA9\xFF"), "\"a\\\"\\\\\\u0001\xC3\xA9\\u00ff\"");
 }
 
 } // namespace
