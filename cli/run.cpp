@@ -163,7 +163,8 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
             }
             out << "}\n";
         } else {
-            out << p.name << "\t" << p.device << (p.registered ? "\t(registered)" : "");
+            out << printable(p.name) << "\t" << printable(p.device)
+                << (p.registered ? "\t(registered)" : "");
             if (r != nullptr) {
                 out << "\t" << (answers ? "modem " + toUtf8(r->address) : "no modem");
             }

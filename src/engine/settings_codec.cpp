@@ -75,8 +75,30 @@ KeyError lineError(KeyError::Problem problem, const profile::Line& line, const w
             .value = line.kind == profile::Line::Entry ? line.value : line.text};
 }
 
-// Every line accounted for; the known keys in the order of the file. A key given twice must
-// say the same both times: a reader would otherwise take the first, a person the last.
+// A key line of `section` (nothing before the first one); a key given twice must say the same
+// both times: a reader would otherwise take the first, a person the last.
+std::optional<KeyError> addEntry(GivenKeys& given, const profile::Line& line,
+                                 const wchar_t* section) {
+    if (section == nullptr) {
+        return lineError(KeyError::NoSection, line, section);
+    }
+    const FileKey* key = knownKey(section, line.name);
+    if (key == nullptr) {
+        return lineError(KeyError::UnknownKey, line, section);
+    }
+    const Given* first = valueOf(given, *key);
+    if (first == nullptr) {
+        given.push_back({key, line.number, line.value});
+    } else if (first->value != line.value) {
+        KeyError e = lineError(KeyError::Repeated, line, section);
+        e.key = key->name;
+        e.wanted = "line " + std::to_string(first->line) + ": " + toUtf8(first->value);
+        return e;
+    }
+    return std::nullopt;
+}
+
+// Every line accounted for; the known keys in the order of the file.
 std::variant<GivenKeys, KeyError> givenKeys(const std::vector<profile::Line>& lines) {
     using profile::Line;
     for (const Line& line : lines) {
@@ -101,26 +123,11 @@ std::variant<GivenKeys, KeyError> givenKeys(const std::vector<profile::Line>& li
                     .problem = KeyError::UnknownSection, .line = line.number, .section = line.name};
             }
             break;
-        case Line::Entry: {
-            if (section == nullptr) {
-                return lineError(KeyError::NoSection, line, section);
+        case Line::Entry:
+            if (auto e = addEntry(given, line, section)) {
+                return *e;
             }
-            const FileKey* key = knownKey(section, line.name);
-            if (key == nullptr) {
-                return lineError(KeyError::UnknownKey, line, section);
-            }
-            if (const Given* first = valueOf(given, *key)) {
-                if (first->value != line.value) {
-                    KeyError e = lineError(KeyError::Repeated, line, section);
-                    e.key = key->name;
-                    e.wanted = "line " + std::to_string(first->line) + ": " + toUtf8(first->value);
-                    return e;
-                }
-                break;
-            }
-            given.push_back({key, line.number, line.value});
             break;
-        }
         }
     }
     return given;
