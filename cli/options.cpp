@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/commands.h"
+
 #include "protocol/baud.h"
 
 #include <array>
@@ -12,25 +14,6 @@
 #endif
 
 namespace {
-
-struct Command {
-    const char* name;
-    size_t leastArgs;
-};
-
-constexpr std::array<Command, 11> kCommands{{
-    {"ports", 0},
-    {"read", 1},
-    {"write", 1},
-    {"set", 2},
-    {"reset", 1},
-    {"pair", 2},
-    {"search", 1},
-    {"connect", 2},
-    {"send", 2},
-    {"term", 1},
-    {"find", 1},
-}};
 
 struct Failure {
     std::string text;
@@ -145,30 +128,53 @@ CliOptions Parser::run() {
             option(arg);
         } else if (!optionsEnd && arg == "-h") {
             o_.help = true;
+        } else if (!optionsEnd && arg == "-V") {
+            o_.version = true;
+        } else if (!optionsEnd && arg.size() > 1 && arg.starts_with('-')) {
+            throw Failure{"unknown option '" + arg + "' (see --help)"};
         } else if (o_.command.empty()) {
             o_.command = arg;
         } else {
             o_.args.push_back(arg);
         }
     }
-    if (o_.help || o_.version) {
+    if (o_.command == "help") {
+        // "help COMMAND" is "COMMAND --help".
+        if (o_.args.size() > 1) {
+            throw Failure{"help: unexpected argument '" + o_.args[1] + "' (help takes COMMAND)"};
+        }
+        o_.help = true;
+        o_.command = o_.args.empty() ? "" : o_.args[0];
+        o_.args.clear();
+    }
+    if (o_.version || (o_.help && o_.command.empty())) {
         return o_;
     }
     if (o_.command.empty()) {
         throw Failure{"no command given (see --help)"};
     }
-    for (const Command& c : kCommands) {
-        if (o_.command == c.name) {
-            if (o_.args.size() < c.leastArgs) {
-                throw Failure{o_.command + ": too few arguments (see --help)"};
-            }
-            if (o_.command == "write" && o_.profile.empty()) {
-                throw Failure{"write: --profile FILE.vtl is needed"};
-            }
-            return o_;
-        }
+    const CommandInfo* c = commandOf(o_.command);
+    if (c == nullptr) {
+        throw Failure{"unknown command '" + o_.command + "' (see --help)"};
     }
-    throw Failure{"unknown command '" + o_.command + "' (see --help)"};
+    if (o_.help) {
+        return o_;
+    }
+    const std::string takes = *c->arguments != '\0' ? std::string("takes ") + c->arguments
+                                                    : std::string("takes no arguments");
+    const std::string usage =
+        o_.command + " " + takes + "; see vantorell-cli " + o_.command + " --help";
+    if (o_.args.size() < c->leastArgs) {
+        throw Failure{o_.command + ": too few arguments (" + usage + ")"};
+    }
+    if (o_.args.size() > c->mostArgs) {
+        throw Failure{o_.command + ": unexpected argument '" + o_.args[c->mostArgs] + "' (" +
+                      usage + ")"};
+    }
+    if (o_.command == "write" && o_.profile.empty()) {
+        throw Failure{"write: --profile FILE.vtl is needed"};
+    }
+    return o_;
 }
 
 } // namespace
@@ -188,11 +194,13 @@ std::string versionText() {
 std::string usageText() {
     return R"(Usage: vantorell-cli [OPTIONS] COMMAND ARGUMENTS...
 Configures Vantorell Bluetooth serial modems from a terminal or a script.
+`vantorell-cli COMMAND --help` (or `vantorell-cli help COMMAND`) shows one command in full.
 
 Commands:
   ports                         the COM names with their devices (--probe: does a modem answer?)
   read PORT...                  the modem's address and every setting
-  write PORT... --profile FILE  makes each modem match the profile (.vtl), in parallel
+  write PORT... --profile FILE  makes each modem match the profile (.vtl), in parallel;
+                                an unknown section or key in it is an error
   set PORT... KEY=VALUE...      changes single settings (keys as in --json)
   reset PORT...                 factory settings
   pair MASTER SLAVE             programs and verifies a master/slave pair
@@ -217,7 +225,9 @@ Options:
                       connect: how long to wait for the link (default 10)
   --paced             keep the window's pauses tick for tick, not only its sequences
   --trace             every line sent and received, with milliseconds, on standard error
-  --help, --version
+  -h, --help          this text; after a command, that command's help
+  -V, --version       the program's version
+  --                  what follows is an argument even when it starts with '-'
 
 Exit codes: 0 done and verified; 1 a modem did not take a setting or failed verification;
 2 usage or profile error; 3 a port could not be opened, no modem answered or the line

@@ -1,7 +1,9 @@
 #include "cli/run.h"
 
+#include "cli/commands.h"
 #include "cli/jobs.h"
 #include "cli/json.h"
+#include "cli/printable.h"
 #include "cli/profile_input.h"
 #include "cli/terminal.h"
 #include "engine/factory_settings.h"
@@ -30,19 +32,8 @@ TraceSink traceSink(bool on) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        std::string printable;
-        for (const char c : text) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x20 || b == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", b);
-                printable += hex;
-            } else {
-                printable += c;
-            }
-        }
         std::fprintf(stderr, "%10.1f ms %s %s %s\n", ms, port.c_str(),
-                     d == StepState::Direction::Sent ? ">" : "<", printable.c_str());
+                     d == StepState::Direction::Sent ? ">" : "<", printable(text).c_str());
     };
 }
 
@@ -76,7 +67,7 @@ std::string lineJson(const LineSettings& line) {
 
 std::string resultJson(const PortResult& r) {
     std::string out = "{\"port\":" + jsonString(r.port) + ",\"device\":" + jsonString(r.device) +
-                      ",\"address\":" + jsonString(toUtf8(r.address)) +
+                      ",\"address\":" + addressJson(r.address) +
                       ",\"ok\":" + (r.exit == exitcode::kDone ? "true" : "false") +
                       ",\"ms\":" + std::to_string(r.ms);
     if (r.settings) {
@@ -117,13 +108,13 @@ void printText(const PortResult& r, bool listSettings, std::ostream& out) {
     if (r.device.empty()) {
         return;
     }
-    out << r.port << " (" << r.device << ")";
+    out << printable(r.port) << " (" << printable(r.device) << ")";
     if (!r.address.empty()) {
-        out << " address " << toUtf8(r.address);
+        out << " address " << printable(toUtf8(r.address));
     }
     out << ", " << r.ms << " ms\n";
     for (const auto& line : r.found) {
-        out << "  " << line << "\n";
+        out << "  " << printable(line) << "\n";
     }
     if (r.programmed && !r.stopped.empty()) {
         out << "  stopped (" << r.stopped << "), nothing verified\n"
@@ -146,7 +137,7 @@ void printText(const PortResult& r, bool listSettings, std::ostream& out) {
         for (const Key key : allKeys()) {
             std::string name = keyName(key);
             name.resize(14, ' ');
-            out << "  " << name << textValue(key, *r.settings) << "\n";
+            out << "  " << name << printable(textValue(key, *r.settings)) << "\n";
         }
     }
 }
@@ -161,7 +152,7 @@ int report(const std::vector<PortResult>& results, const CliOptions& o, bool lis
             printText(r, listSettings, out);
         }
         if (!r.error.empty()) {
-            err << "vantorell-cli: " << r.error << "\n";
+            printError(err, r.error);
         }
         code = std::max(code, r.exit);
     }
@@ -170,7 +161,7 @@ int report(const std::vector<PortResult>& results, const CliOptions& o, bool lis
 }
 
 int usageError(const std::string& text, std::ostream& err) {
-    err << "vantorell-cli: " << text << "\n";
+    printError(err, text);
     return exitcode::kUsage;
 }
 
@@ -193,11 +184,12 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
                 << ",\"registered\":" << (p.registered ? "true" : "false");
             if (r != nullptr) {
                 out << ",\"answers\":" << (answers ? "true" : "false")
-                    << ",\"address\":" << jsonString(toUtf8(r->address));
+                    << ",\"address\":" << addressJson(r->address);
             }
             out << "}\n";
         } else {
-            out << p.name << "\t" << p.device << (p.registered ? "\t(registered)" : "");
+            out << printable(p.name) << "\t" << printable(p.device)
+                << (p.registered ? "\t(registered)" : "");
             if (r != nullptr) {
                 out << "\t" << (answers ? "modem " + toUtf8(r->address) : "no modem");
             }
@@ -310,7 +302,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     const CliOptions& o = *parsed.options;
     if (o.help) {
-        out << usageText();
+        const CommandInfo* command = commandOf(o.command);
+        out << (command != nullptr ? commandHelp(*command) : usageText());
         return exitcode::kDone;
     }
     if (o.version) {

@@ -139,13 +139,16 @@ std::string jsonValue(Key key, const ModemSettings& s) {
     switch (row.kind) {
     case SettingKind::Switch: return switchIsOn(row, s) ? "true" : "false";
     case SettingKind::Text: return jsonString(toUtf8(s.*row.text));
-    case SettingKind::Bond:
-        return jsonString(toUtf8(plainAddress(s.*row.text).value_or(s.*row.text)));
+    case SettingKind::Bond: return addressJson(s.*row.text);
     case SettingKind::Choice:
         return row.wordsAreNumbers ? wordOf(row, s) : jsonString(wordOf(row, s));
     case SettingKind::Baud: return rateOf(s) ? std::to_string(*rateOf(s)) : "null";
     }
     return "null";
+}
+
+std::string addressJson(const std::wstring& address) {
+    return jsonString(toUtf8(plainAddress(address).value_or(address)));
 }
 
 std::string textValue(Key key, const ModemSettings& s) {

@@ -1,5 +1,6 @@
 #include "cli/terminal.h"
 
+#include "cli/printable.h"
 #include "platform/line_input.h"
 #include "platform/profile_file.h"
 #include "protocol/text.h"
@@ -167,14 +168,14 @@ int runTerminal(const std::string& port, const JobContext& ctx, LineInput& typed
     if (!o.log.empty()) {
         log.open(profile::nativePath(fromBytes(o.log)), std::ios::app);
         if (!log) {
-            err << "vantorell-cli: " << o.log << ": cannot be written\n";
+            printError(err, o.log + ": cannot be written");
             return exitcode::kUsage;
         }
     }
     SerialLine line;
     const LineSettings settings = lineSettings(o, o.baud.value_or(115200));
     if (auto error = line.open(port, settings); !error.empty()) {
-        err << "vantorell-cli: " << error << "\n";
+        printError(err, error);
         return exitcode::kNoModem;
     }
     err << "Connected to " << port << " (" << line.device() << ") at " << settings.baudRate << " "
@@ -186,7 +187,7 @@ int runTerminal(const std::string& port, const JobContext& ctx, LineInput& typed
     send(x, typed);
     reader.join();
     if (x.gone) {
-        err << "vantorell-cli: " << port << ": the line went away\n";
+        printError(err, port + ": the line went away");
         return exitcode::kNoModem;
     }
     return exitcode::kDone;

@@ -19,15 +19,28 @@ namespace vtl {
 // read into held 50 wide characters, terminator included).
 inline constexpr size_t kTextKept = 49;
 
-// A value of a profile that may not be sent, and what would have been accepted.
+// What makes a file unusable as a profile, and where.
 struct KeyError {
-    std::wstring section;
-    std::wstring key;
-    std::wstring value;
-    std::string wanted; // "a number 0 to 1", "12 hexadecimal digits" ...
+    enum Problem {
+        BadValue,       // a value that may not be sent; `wanted` says what would do
+        UnknownSection, // `section`
+        UnknownKey,     // `key` in `section`
+        NoSection,      // `key` before any section
+        NotText,        // a NUL byte or bytes that are not UTF-8
+        NotAnEntry,     // `value` is neither a section line nor KEY=value
+        Repeated,       // `key` given again with another value; `wanted` holds the first
+        NoSettings,     // nothing in the file names a setting
+    } problem = BadValue;
+    size_t line = 0; // counted from 1; 0 for the file as a whole
+    std::wstring section{};
+    std::wstring key{};
+    std::wstring value{};
+    std::string wanted{}; // "a number 0 to 1", "12 hexadecimal digits" ...
 };
 
-// The keys the file holds, checked; the modem's own address is never read as a setting.
+// The keys the file holds, checked. Every line must be blank, a comment, a known section or a
+// known key of its section; keys a saved file holds that are no setting (the modem's own
+// address) are passed over, and at least one setting must be named.
 std::variant<Target, KeyError> readStrict(const profile::Document& file);
 
 // Every key into `settings`; a missing key gives its default. Texts keep at most kTextKept

@@ -37,25 +37,20 @@ wchar_t foldCase(wchar_t c) {
     return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
-bool sameName(std::wstring_view a, std::wstring_view b) {
-    return std::ranges::equal(a, b, {}, foldCase, foldCase);
-}
-
 bool isQuote(wchar_t c) {
     return c == L'"' || c == L'\'';
 }
-
-struct Line {
-    enum Kind { Other, Section, Entry } kind = Other;
-    std::wstring name; // section name or key
-    std::wstring value;
-};
 
 Line parseLine(const std::string& raw) {
     const std::wstring decoded = fromBytes(raw);
     const std::wstring_view text = trimmed(decoded);
     Line line;
-    if (text.empty() || text.front() == L';' || text.front() == L'#') {
+    line.text = text;
+    if (text.empty()) {
+        return line;
+    }
+    if (text.front() == L';' || text.front() == L'#') {
+        line.kind = Line::Comment;
         return line;
     }
     if (text.front() == L'[') {
@@ -66,6 +61,7 @@ Line parseLine(const std::string& raw) {
     }
     const size_t equals = text.find(L'=');
     if (equals == std::wstring_view::npos) {
+        line.kind = Line::Other;
         return line;
     }
     line.kind = Line::Entry;
@@ -124,6 +120,10 @@ std::optional<fs::path> writeTarget(const fs::path& path) {
 
 } // namespace
 
+bool sameName(std::wstring_view a, std::wstring_view b) {
+    return std::ranges::equal(a, b, {}, foldCase, foldCase);
+}
+
 Document Document::load(const std::wstring& path) {
     Document document;
     const fs::path file = nativePath(path);
@@ -159,6 +159,17 @@ Document Document::parse(std::string bytes) {
         document.lines_.push_back(std::move(line));
     }
     return document;
+}
+
+std::vector<Line> Document::lines() const {
+    std::vector<Line> all;
+    for (const std::string& raw : lines_) {
+        Line line = parseLine(raw);
+        line.number = all.size() + 1;
+        line.utf8 = isUtf8(raw) && raw.find('\0') == std::string::npos;
+        all.push_back(std::move(line));
+    }
+    return all;
 }
 
 std::optional<std::wstring> Document::value(const std::wstring& section,

@@ -16,9 +16,23 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace profile {
+
+// One line of a document as it is read, for readers that account for every line.
+struct Line {
+    enum Kind { Blank, Comment, Section, Entry, Other } kind = Blank;
+    std::wstring name;  // a section's name or an entry's key
+    std::wstring value; // an entry's value, without its quotes
+    std::wstring text;  // the whole line, without the blanks around it
+    size_t number = 0;  // counted from 1
+    bool utf8 = true;   // false when the line holds a NUL byte or bytes that are not UTF-8
+};
+
+// Whether two section or key names match (ASCII letters in either case).
+bool sameName(std::wstring_view a, std::wstring_view b);
 
 class Document {
 public:
@@ -29,6 +43,8 @@ public:
     static Document parse(std::string bytes);
 
     bool ok() const { return ok_; }
+    // Every line in file order.
+    std::vector<Line> lines() const;
     std::optional<std::wstring> value(const std::wstring& section, const std::wstring& key) const;
     // The decimal number at the start of the value (an optional sign, then digits, wrapping
     // modulo 2^32), 0 when the value does not start with one, defaultValue when it is missing.

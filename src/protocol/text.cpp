@@ -111,3 +111,27 @@ std::wstring fromBytes(const uint8_t* bytes, size_t count) {
 std::wstring fromBytes(std::string_view bytes) {
     return fromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
+
+size_t utf8Sequence(std::string_view bytes, uint32_t& value) {
+    if (bytes.empty()) {
+        return 0;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (data[0] < 0x80) {
+        value = data[0];
+        return 1;
+    }
+    return decodeOne(data, bytes.size(), value);
+}
+
+bool isUtf8(std::string_view bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = utf8Sequence(bytes.substr(i), value);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -208,19 +209,20 @@ TEST_F(CliLive, SearchFindsTheOtherModemAndPairBondsEachToTheOther) {
            "--strangers", "0", "--connect-time", "60000"});
     const Outcome read = cli({"read", "COM82", "--json"});
     ASSERT_EQ(read.code, 0) << read.err;
+    // The modem's own address in JSON has the form of a bond and a found device: 12 digits.
     const auto at = read.out.find(R"("address":")") + 11;
-    const std::string slave = read.out.substr(at, 14);
+    const std::string slave = read.out.substr(at, 12);
+    ASSERT_EQ(read.out.substr(at + 12, 1), "\"") << read.out;
+    ASSERT_TRUE(std::ranges::all_of(slave, [](char c) { return std::isxdigit(c) != 0; }));
     const Outcome search = cli({"search", "COM81", "--json"});
     EXPECT_EQ(search.code, 0) << search.err;
-    EXPECT_TRUE(has(search.out, slave + ",S")) << search.out;
+    EXPECT_TRUE(has(search.out, R"(,S","address":")" + slave + "\"")) << search.out;
 
     const Outcome pair = cli({"pair", "COM81", "COM82", "--json"});
     EXPECT_EQ(pair.code, 0) << pair.err;
     const auto results = lines(pair.out);
     ASSERT_EQ(results.size(), 2u) << pair.out;
-    std::string plain = slave;
-    plain.erase(std::remove(plain.begin(), plain.end(), '-'), plain.end());
-    EXPECT_TRUE(has(results[0], R"("bond":")" + plain + R"(","role":"master")")) << results[0];
+    EXPECT_TRUE(has(results[0], R"("bond":")" + slave + R"(","role":"master")")) << results[0];
     EXPECT_TRUE(has(results[1], R"("role":"slave")")) << results[1];
     EXPECT_TRUE(has(results[1], R"("failed":[])")) << results[1];
 }
@@ -245,7 +247,7 @@ TEST_F(CliLive, ConnectSucceedsOnlyWithALink) {
            "--connect-time", "300"});
     const Outcome slave = cli({"read", "COM82", "--json"});
     ASSERT_EQ(slave.code, 0) << slave.err;
-    const std::string address = slave.out.substr(slave.out.find(R"("address":")") + 11, 14);
+    const std::string address = slave.out.substr(slave.out.find(R"("address":")") + 11, 12);
 
     const Outcome asSlave = cli({"connect", "COM81", address, "--json"});
     EXPECT_EQ(asSlave.code, 1) << asSlave.out;

@@ -91,6 +91,37 @@ TEST_F(ProfileFile, NumbersAreTheLeadingDecimal) {
     }
 }
 
+// What a reader that accounts for every line sees: each line's kind and number, as the file
+// counts them (a byte-order mark and CRLF ends change nothing), and which lines are not text.
+TEST(ProfileLines, KeepTheirNumbersAndKinds) {
+    using namespace std::string_literals;
+    const auto lines = profile::Document::parse("\xEF\xBB\xBF; note\r\n\r\n[A]\r\nk = \"v\"\r\n"
+                                                "junk\r\nbad=\xFF\r\nnul=a\0b\r\n[B"s)
+                           .lines();
+    using K = profile::Line;
+    const std::tuple<K::Kind, std::wstring, std::wstring, bool> expected[] = {
+        {K::Comment, L"", L"", true},
+        {K::Blank, L"", L"", true},
+        {K::Section, L"A", L"", true},
+        {K::Entry, L"k", L"v", true},
+        {K::Other, L"", L"", true},
+        {K::Entry, L"bad", L"\u00FF", false},
+        {K::Entry, L"nul", std::wstring(L"a\0b", 3), false},
+        {K::Section, L"B", L"", true},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& [kind, name, value, utf8] = expected[i];
+        EXPECT_EQ(lines[i].number, i + 1);
+        EXPECT_EQ(lines[i].kind, kind) << i;
+        EXPECT_EQ(lines[i].name, name) << i;
+        EXPECT_EQ(lines[i].value, value) << i;
+        EXPECT_EQ(lines[i].utf8, utf8) << i;
+    }
+    EXPECT_EQ(lines[4].text, L"junk");
+    EXPECT_EQ(lines[7].text, L"[B"); // an unclosed section stays visible as such
+}
+
 // --- writing ---------------------------------------------------------------------------------
 
 TEST_F(ProfileFile, NewFileGetsSectionKeyAndCrlf) {
