@@ -6,6 +6,9 @@
 #include "protocol/baud.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -16,6 +19,8 @@ constexpr size_t kLongestProbeLine = 64;
 // What a try waits for beyond the wire time: the modem's answer and an adapter's latency.
 constexpr int kProbeAllowanceMs = 40;
 constexpr int kProbeBytes = 5 + 16; // "ATB?" and its answer
+// Silence after a command line's CR that tells it from an echo, whose LF follows at once.
+constexpr int32_t kCrossQuietTicks = 2;
 
 } // namespace
 
@@ -173,6 +178,11 @@ void ModemSession::tick() {
         }
         return;
     case Phase::Probe:
+        ++probeTicks_;
+        if (crossCandidate_ && silence_ >= kCrossQuietTicks) {
+            linkHeard(); // a CR that no LF of an echo followed
+            return;
+        }
         if (attentionDue_) {
             // Asked once the address's own last lines are in: an "OK" after the address would
             // otherwise pass for the answer to "AT".
@@ -183,7 +193,11 @@ void ModemSession::tick() {
                 link_.sendCommand(at::kAttention);
             }
         } else if (++silence_ > tryLimit_) {
-            probeNext();
+            if (confirming_) {
+                confirmUnanswered();
+            } else {
+                probeNext();
+            }
         }
         return;
     }
@@ -195,6 +209,10 @@ void ModemSession::received(const uint8_t* bytes, uint32_t count) {
         for (uint32_t i = 0; i < count && phase_ == Phase::Probe; ++i) {
             if (heard_.size() >= kLongestProbeLine) {
                 heard_.clear(); // noise at a wrong speed: no answer is that long
+            }
+            watchCrossing(bytes[i]);
+            if (phase_ != Phase::Probe) {
+                break;
             }
             heard_.push_back(static_cast<char>(bytes[i]));
             if (bytes[i] == '\n') {
@@ -408,24 +426,43 @@ void ModemSession::probe(ProbePlan plan) {
     phase_ = Phase::Probe;
     askedAddress_ = true;
     attentionDue_ = false;
+    skipped_.clear();
+    probeTicks_ = 0;
+    sentAt_.assign(plan_.tries.size(), -1);
+    confirming_.reset();
+    confirms_ = 0;
+    crossCandidate_ = false;
     probeTry();
 }
 
 void ModemSession::probeTry() {
     while (line_ != nullptr && try_ < plan_.tries.size()) {
-        if (line_->reconfigure(plan_.tries[try_]).empty()) {
-            tryLimit_ = std::max(plan_.limit, probeTryTicks(plan_.tries[try_].baudRate));
-            line_->drainOutput();
-            line_->purgeInput();
-            heard_.clear();
-            silence_ = 0;
-            askedAddress_ = true;
-            link_.sendCommand(at::kOwnAddress);
+        const LineSettings& line = plan_.tries[try_];
+        auto why = line_->reconfigure(line);
+        if (why.empty()) {
+            probeAsk(std::max(plan_.limit, probeTryTicks(line.baudRate)));
+            sentAt_[try_] = probeTicks_;
             return;
         }
-        ++try_; // a speed the port cannot take is skipped
+        // A speed the port cannot take is skipped; the others are still tried.
+        skipped_.push_back(ProbeSkip{line, std::move(why)});
+        if (observer_ != nullptr) {
+            observer_->probeSkipped(skipped_.back());
+        }
+        ++try_;
     }
     fail(WalkId::ReadBack, StepId::Idle, "no modem answered", FailureKind::NoAnswer);
+}
+
+void ModemSession::probeAsk(int32_t limit) {
+    tryLimit_ = limit;
+    line_->drainOutput();
+    line_->purgeInput();
+    heard_.clear();
+    silence_ = 0;
+    askedAddress_ = true;
+    crossCandidate_ = false;
+    link_.sendCommand(at::kOwnAddress);
 }
 
 void ModemSession::probeHeard(std::string_view line) {
@@ -438,14 +475,7 @@ void ModemSession::probeHeard(std::string_view line) {
         }
         link_.read().address = link_.wanted().address =
             std::wstring(line.begin(), line.begin() + 14);
-        found_ = ProbeFound{plan_.tries[try_], ProbeReply::Address};
-        if (!plan_.attentionFirst) {
-            phase_ = Phase::Idle;
-            return;
-        }
-        // Whether it echoes and sends result codes, asked at the settings found.
-        askedAddress_ = false;
-        attentionDue_ = true;
+        probeAnswered();
         return;
     }
     const ProbeReply reply = attentionReply(line);
@@ -453,6 +483,116 @@ void ModemSession::probeHeard(std::string_view line) {
         found_->reply = reply;
         phase_ = Phase::Idle;
     }
+}
+
+namespace {
+
+// Beyond this a probe's answer is taken for no answer at all.
+constexpr int32_t kLateMostTicks = 300;
+constexpr int32_t kConfirmMarginTicks = 5;
+constexpr int kMostConfirms = 3;
+
+} // namespace
+
+void ModemSession::probeAnswered() {
+    if (confirming_) {
+        // The try whose request was as long before the first answer as this one's was before
+        // the second is the one that was answered.
+        const int32_t delay = probeTicks_ - confirmSentAt_;
+        size_t best = *confirming_;
+        int32_t bestGap = INT32_MAX;
+        for (size_t j = 0; j <= heardTry_; ++j) {
+            const int32_t gap = std::abs(answerTick_ - sentAt_[j] - delay);
+            if (sentAt_[j] >= 0 && gap < bestGap) {
+                best = j;
+                bestGap = gap;
+            }
+        }
+        if (best != *confirming_ && confirms_ < kMostConfirms) {
+            confirm(best);
+            return;
+        }
+        try_ = *std::exchange(confirming_, std::nullopt);
+    } else if (plan_.confirmLate) {
+        const bool earlierInReach = std::any_of(
+            sentAt_.begin(), sentAt_.begin() + static_cast<ptrdiff_t>(try_),
+            [this](int32_t at) { return at >= 0 && probeTicks_ - at <= kLateMostTicks; });
+        if (earlierInReach) {
+            heardTry_ = try_;
+            answerTick_ = probeTicks_;
+            confirms_ = 0;
+            confirm(try_);
+            return;
+        }
+    }
+    found_ = ProbeFound{plan_.tries[try_], ProbeReply::Address};
+    if (!plan_.attentionFirst) {
+        phase_ = Phase::Idle;
+        return;
+    }
+    // Whether it echoes and sends result codes, asked at the settings found.
+    askedAddress_ = false;
+    attentionDue_ = true;
+}
+
+// Asks again at try `index`, long enough for the slowest answer the first one could have been.
+void ModemSession::confirm(size_t index) {
+    confirming_ = index;
+    ++confirms_;
+    int32_t firstSent = answerTick_;
+    for (size_t j = 0; j <= heardTry_; ++j) {
+        if (sentAt_[j] >= 0 && answerTick_ - sentAt_[j] <= kLateMostTicks) {
+            firstSent = std::min(firstSent, sentAt_[j]);
+        }
+    }
+    const LineSettings& line = plan_.tries[index];
+    if (!line_->reconfigure(line).empty()) {
+        confirmUnanswered();
+        return;
+    }
+    probeAsk(std::max(probeTryTicks(line.baudRate), answerTick_ - firstSent) + kConfirmMarginTicks);
+    confirmSentAt_ = probeTicks_;
+}
+
+// Not at this try: an earlier one still in reach is asked next; else the answer was noise and
+// the search goes on where it was.
+void ModemSession::confirmUnanswered() {
+    const size_t at = *std::exchange(confirming_, std::nullopt);
+    if (confirms_ < kMostConfirms) {
+        for (size_t j = at; j-- > 0;) {
+            if (sentAt_[j] >= 0 && answerTick_ - sentAt_[j] <= kLateMostTicks) {
+                confirm(j);
+                return;
+            }
+        }
+    }
+    try_ = heardTry_;
+    probeNext();
+}
+
+// Bytes of a command line ended by a CR without the LF of an echo can only be another modem's
+// requests passed on by a link: nothing more is sent over it.
+void ModemSession::watchCrossing(uint8_t byte) {
+    if (crossCandidate_) {
+        crossCandidate_ = false;
+        if (byte != '\n') {
+            linkHeard();
+            return;
+        }
+    }
+    const auto upper = [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    };
+    if (byte == '\r' && !found_ && heard_.size() >= 2 && upper(heard_[0]) == 'A' &&
+        upper(heard_[1]) == 'T') {
+        crossCandidate_ = true;
+    }
+}
+
+void ModemSession::linkHeard() {
+    crossCandidate_ = false;
+    fail(WalkId::ReadBack, StepId::Idle, "another modem's command lines came through it: linked",
+         FailureKind::Linked);
 }
 
 void ModemSession::probeNext() {

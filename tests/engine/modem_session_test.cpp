@@ -110,6 +110,8 @@ TEST_F(ProbeAt9600, FindsTheModemAndSkipsASpeedThePortRefuses) {
     EXPECT_EQ(session.found()->reply, ProbeReply::Address);
     EXPECT_EQ(line.settings().baudRate, 9600u) << "the line stays where the modem answered";
     EXPECT_EQ(line.commands(), (Strings{"ATB?", "ATB?", "ATB?"}));
+    ASSERT_EQ(session.skipped().size(), 1u);
+    EXPECT_EQ(session.skipped()[0].line.baudRate, 57600u);
     EXPECT_EQ(session.link().read().address,
               std::wstring(modem.state().address.begin(), modem.state().address.end()));
 }
@@ -250,6 +252,56 @@ TEST_F(Scripted, ALateOkStaysWithTheAnswerItFollows) {
     EXPECT_EQ(line.writes.back(), flow) << "nothing goes on before the flow command's OK";
     feed("OK\r\n");
     EXPECT_NE(line.writes.back(), flow);
+}
+
+// A modem slower than a try's wait answers the first request while the second framing is on
+// the line: asked again, its delay shows which request it answered.
+TEST_F(Scripted, ALateAnswerIsCreditedToTheTryItAnswers) {
+    const auto framing = [](uint8_t parity) {
+        return LineSettings{.baudRate = 9600, .parity = parity};
+    };
+    session.probe({.tries = {framing(0), framing(1), framing(2)}, .confirmLate = true});
+    const auto answerAfter = [this](size_t writes, int delay) {
+        ASSERT_EQ(line.writes.size(), writes);
+        ticks(delay);
+        feed("0012-6F-A1B2C3\r\n");
+    };
+    ticks(8); // the first try's wait is over: the odd framing is asked
+    answerAfter(2, 4);
+    ASSERT_FALSE(session.found()) << "not before it is confirmed";
+    answerAfter(3, 12); // asked again at odd parity: the delay is the first request's
+    answerAfter(4, 12); // and once more at no parity, which it answers as fast
+    ASSERT_TRUE(session.found());
+    EXPECT_EQ(session.found()->line.parity, 0);
+    EXPECT_EQ(line.settings().parity, 0) << "the line stays at the framing that was answered";
+    EXPECT_FALSE(session.busy());
+}
+
+TEST_F(Scripted, AnAnswerOnTimeIsConfirmedWithOneMoreRequest) {
+    const auto framing = [](uint8_t parity) {
+        return LineSettings{.baudRate = 9600, .parity = parity};
+    };
+    session.probe({.tries = {framing(0), framing(1), framing(2)}, .confirmLate = true});
+    ticks(9);
+    feed("0012-6F-A1B2C3\r\n"); // at once after the odd framing's request
+    ticks(1);
+    ASSERT_EQ(line.writes.size(), 3u);
+    feed("0012-6F-A1B2C3\r\n");
+    ASSERT_TRUE(session.found());
+    EXPECT_EQ(session.found()->line.parity, 1);
+    EXPECT_EQ(line.writes.size(), 3u);
+}
+
+// A linked modem passes what it is sent to its peer: the peer's own probe arrives as command
+// lines ended by a CR alone, and the probe stops instead of sending more across.
+TEST_F(Scripted, CommandLinesFromTheFarSideShowALinkAndEndTheProbe) {
+    session.probe({.tries = {LineSettings{.baudRate = 9600}, LineSettings{.baudRate = 4800}}});
+    feed("ATB?\r");
+    ticks(3);
+    ASSERT_TRUE(session.failure());
+    EXPECT_EQ(session.failure()->kind, FailureKind::Linked);
+    EXPECT_EQ(line.writes, Strings{"ATB?"});
+    EXPECT_FALSE(session.busy());
 }
 
 } // namespace
