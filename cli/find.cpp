@@ -35,36 +35,22 @@ const char* parityName(uint8_t parity) {
     return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
 }
 
-std::string describe(const LineSettings& line) {
-    const char parity = line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : 'N';
-    return std::to_string(line.baudRate) + " 8" + parity + (line.stopBits == 2 ? "2" : "1");
-}
-
 } // namespace
 
 PortResult findJob(const std::string& port, const JobContext& ctx) {
     PortResult result;
     Job job(port, ctx, result);
     const auto tries = framings(ctx.options);
-    if (!job.openLine(tries.front().baudRate)) {
+    if (!job.openForProbe()) {
         return result;
     }
     ModemSession& session = job.live().session();
     ProbePlan plan = probePlan(ctx.options, tries);
     plan.attentionFirst = true;
-    session.probe(plan);
-    int limitMs = 1000;
-    for (const LineSettings& t : tries) {
-        limitMs += 2 * (std::max(plan.limit, probeTryTicks(t.baudRate)) + 2) * 10;
-    }
-    job.live().run(limitMs);
-    const auto found = session.found();
-    if (!found) {
-        job.fail(exitcode::kNoModem,
-                 port + ": no modem answered at any speed, stop-bit or parity setting; " +
-                     "check the cable and power");
+    if (!job.probe(plan, "")) {
         return result;
     }
+    const auto found = session.found();
     result.address = session.link().read().address;
     // Found is what counts here: a modem that sends no listing is still reported as found.
     const bool listed = job.readBack();
@@ -73,8 +59,8 @@ PortResult findJob(const std::string& port, const JobContext& ctx) {
     const ModemSettings read = session.link().read();
     const bool echo = found->reply == ProbeReply::Echo;
     const bool codes = listed ? !isQuiet(read) : found->reply == ProbeReply::Ok;
-    result.found.push_back("found at " + describe(found->line) + ", echo " + (echo ? "on" : "off") +
-                           ", result codes " + (codes ? "on" : "off"));
+    result.found.push_back("found at " + describeLine(found->line) + ", echo " +
+                           (echo ? "on" : "off") + ", result codes " + (codes ? "on" : "off"));
     result.foundJson = "\"line\":{\"baud\":" + std::to_string(found->line.baudRate) +
                        ",\"parity\":\"" + parityName(found->line.parity) +
                        "\",\"stop_bits\":" + (found->line.stopBits == 2 ? "2" : "1") +

@@ -63,7 +63,7 @@ std::string Parser::value(const std::string& option) {
 }
 
 bool Parser::flag(const std::string& option) {
-    const std::array<std::pair<const char*, bool CliOptions::*>, 9> flags{{
+    const std::array<std::pair<const char*, bool CliOptions::*>, 10> flags{{
         {"--json", &CliOptions::json},
         {"--trace", &CliOptions::trace},
         {"--paced", &CliOptions::paced},
@@ -71,6 +71,7 @@ bool Parser::flag(const std::string& option) {
         {"--fix", &CliOptions::fix},
         {"--timestamps", &CliOptions::timestamps},
         {"--hex", &CliOptions::hex},
+        {"--raw", &CliOptions::raw},
         {"--help", &CliOptions::help},
         {"--version", &CliOptions::version},
     }};
@@ -125,6 +126,7 @@ void Parser::option(const std::string& option) {
             throw Failure{"--timeout: '" + v + "' is not a number of seconds from 0.05 to 600"};
         }
         o_.timeoutMs = static_cast<int>(std::lround(seconds * 1000));
+        o_.timeoutGiven = true;
     } else {
         throw Failure{"unknown option '" + option + "' (see --help)"};
     }
@@ -198,6 +200,10 @@ Commands:
   search PORT                   lists the devices the modem finds
   connect PORT ADDRESS          bonds the modem to ADDRESS with auto-connect on
   send PORT LINE...             sends raw command lines, prints the answers
+  send --raw PORT TEXT...       sends TEXT as it is (no carriage return, no probe first) and
+                                prints what comes back; "+++" gets a second of silence
+                                before and after: a linked modem with its escape mode on
+                                returns to command mode
   term PORT                     a terminal: typed lines go out, answers are printed
                                 (--log FILE, --timestamps, --hex)
   find PORT                     finds a modem at unknown line settings (--fix: echo and
@@ -212,7 +218,9 @@ Options:
   --baud RATE         line speed (default: found by probing, 115200 first)
   --parity none|odd|even, --stop-bits 1|2   line framing (default none, 1)
   --log FILE          term: keeps both directions in FILE (appended)
-  --timeout SECONDS   wait for a modem at --baud, and listen after a sent line (default 2)
+  --timeout SECONDS   wait for a modem at --baud, and listen after a sent line (default 2);
+                      given, also how long each speed and framing of a probe waits for an
+                      answer (a slow modem; default: what the speed needs)
   --paced             keep the window's pauses tick for tick, not only its sequences
   --trace             every line sent and received, with milliseconds, on standard error
   --help, --version

@@ -193,7 +193,9 @@ void ModemSession::tick() {
                 link_.sendCommand(at::kAttention);
             }
         } else if (++silence_ > tryLimit_) {
-            if (confirming_) {
+            if (confirmPending_) {
+                askAgain();
+            } else if (confirming_) {
                 confirmUnanswered();
             } else {
                 probeNext();
@@ -430,6 +432,7 @@ void ModemSession::probe(ProbePlan plan) {
     probeTicks_ = 0;
     sentAt_.assign(plan_.tries.size(), -1);
     confirming_.reset();
+    confirmPending_ = false;
     confirms_ = 0;
     crossCandidate_ = false;
     probeTry();
@@ -470,7 +473,7 @@ void ModemSession::probeHeard(std::string_view line) {
         return; // the rest of the address's answer
     }
     if (askedAddress_) {
-        if (addressReply(line) != ProbeReply::Address) {
+        if (confirmPending_ || addressReply(line) != ProbeReply::Address) {
             return;
         }
         link_.read().address = link_.wanted().address =
@@ -509,7 +512,7 @@ void ModemSession::probeAnswered() {
             }
         }
         if (best != *confirming_ && confirms_ < kMostConfirms) {
-            confirm(best);
+            confirm(best, false);
             return;
         }
         try_ = *std::exchange(confirming_, std::nullopt);
@@ -521,7 +524,7 @@ void ModemSession::probeAnswered() {
             heardTry_ = try_;
             answerTick_ = probeTicks_;
             confirms_ = 0;
-            confirm(try_);
+            confirm(try_, true);
             return;
         }
     }
@@ -536,7 +539,9 @@ void ModemSession::probeAnswered() {
 }
 
 // Asks again at try `index`, long enough for the slowest answer the first one could have been.
-void ModemSession::confirm(size_t index) {
+// Drained first: answers to the requests after the one answered may still be coming, and none
+// of them may pass for the answer to this one.
+void ModemSession::confirm(size_t index, bool drain) {
     confirming_ = index;
     ++confirms_;
     int32_t firstSent = answerTick_;
@@ -546,11 +551,28 @@ void ModemSession::confirm(size_t index) {
         }
     }
     const LineSettings& line = plan_.tries[index];
-    if (!line_->reconfigure(line).empty()) {
+    const LineSettings& now = line_->settings();
+    const bool there =
+        now.baudRate == line.baudRate && now.parity == line.parity && now.stopBits == line.stopBits;
+    if (!there && !line_->reconfigure(line).empty()) {
         confirmUnanswered();
         return;
     }
-    probeAsk(std::max(probeTryTicks(line.baudRate), answerTick_ - firstSent) + kConfirmMarginTicks);
+    confirmWait_ =
+        std::max(probeTryTicks(line.baudRate), answerTick_ - firstSent) + kConfirmMarginTicks;
+    if (!drain) {
+        askAgain();
+        return;
+    }
+    // Late answers come one try's wait apart: a silence twice as long ends them.
+    confirmPending_ = true;
+    silence_ = 0;
+    tryLimit_ = 2 * (tryLimit_ + 1) + kConfirmMarginTicks;
+}
+
+void ModemSession::askAgain() {
+    confirmPending_ = false;
+    probeAsk(confirmWait_);
     confirmSentAt_ = probeTicks_;
 }
 
@@ -561,7 +583,7 @@ void ModemSession::confirmUnanswered() {
     if (confirms_ < kMostConfirms) {
         for (size_t j = at; j-- > 0;) {
             if (sentAt_[j] >= 0 && answerTick_ - sentAt_[j] <= kLateMostTicks) {
-                confirm(j);
+                confirm(j, false);
                 return;
             }
         }

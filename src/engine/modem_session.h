@@ -194,7 +194,8 @@ private:
     void probeNext();
     void probeAsk(int32_t limit);
     void probeAnswered();
-    void confirm(size_t index);
+    void confirm(size_t index, bool drain);
+    void askAgain();
     void confirmUnanswered();
     void watchCrossing(uint8_t byte);
     void linkHeard();
@@ -231,6 +232,8 @@ private:
     size_t heardTry_ = 0;
     int32_t answerTick_ = 0;
     int32_t confirmSentAt_ = 0;
+    int32_t confirmWait_ = 0;
+    bool confirmPending_ = false; // waiting for late answers to pass before asking again
     int confirms_ = 0;
     // A command line ended by CR alone, not an echo (that has its LF): another modem's request.
     bool crossCandidate_ = false;

@@ -216,6 +216,16 @@ struct Scripted : testing::Test {
             session.advance();
         }
     }
+    // Ticks until the request numbered `writes` has gone, then the address `delay` ticks later.
+    void answerAfter(size_t writes, int delay) {
+        for (int i = 0; i < 100 && line.writes.size() < writes; ++i) {
+            ticks(1);
+        }
+        ASSERT_EQ(line.writes.size(), writes);
+        ticks(delay);
+        feed(kAddress);
+    }
+    static constexpr std::string_view kAddress = "0012-6F-A1B2C3\r\n";
 
     ScriptedLine line;
     ModemSession session{line, SessionOptions{.link = {.pacing = Pacing::ReplyDriven}}};
@@ -255,21 +265,20 @@ TEST_F(Scripted, ALateOkStaysWithTheAnswerItFollows) {
 }
 
 // A modem slower than a try's wait answers the first request while the second framing is on
-// the line: asked again, its delay shows which request it answered.
+// the line, and the second as late: once those are in, the request is asked again, and its
+// delay shows which request was answered first.
 TEST_F(Scripted, ALateAnswerIsCreditedToTheTryItAnswers) {
     const auto framing = [](uint8_t parity) {
         return LineSettings{.baudRate = 9600, .parity = parity};
     };
     session.probe({.tries = {framing(0), framing(1), framing(2)}, .confirmLate = true});
-    const auto answerAfter = [this](size_t writes, int delay) {
-        ASSERT_EQ(line.writes.size(), writes);
-        ticks(delay);
-        feed("0012-6F-A1B2C3\r\n");
-    };
     ticks(8); // the first try's wait is over: the odd framing is asked
-    answerAfter(2, 4);
-    ASSERT_FALSE(session.found()) << "not before it is confirmed";
-    answerAfter(3, 12); // asked again at odd parity: the delay is the first request's
+    ASSERT_EQ(line.writes.size(), 2u);
+    ticks(4);
+    feed(kAddress); // the first request's answer
+    ticks(8);
+    feed(kAddress);     // the second's
+    answerAfter(3, 12); // asked again at odd parity: as slow as the first request's answer
     answerAfter(4, 12); // and once more at no parity, which it answers as fast
     ASSERT_TRUE(session.found());
     EXPECT_EQ(session.found()->line.parity, 0);
@@ -278,17 +287,13 @@ TEST_F(Scripted, ALateAnswerIsCreditedToTheTryItAnswers) {
 }
 
 TEST_F(Scripted, AnAnswerOnTimeIsConfirmedWithOneMoreRequest) {
-    const auto framing = [](uint8_t parity) {
-        return LineSettings{.baudRate = 9600, .parity = parity};
-    };
-    session.probe({.tries = {framing(0), framing(1), framing(2)}, .confirmLate = true});
+    session.probe({.tries = {LineSettings{.baudRate = 9600}, LineSettings{.baudRate = 4800}},
+                   .confirmLate = true});
     ticks(9);
-    feed("0012-6F-A1B2C3\r\n"); // at once after the odd framing's request
-    ticks(1);
-    ASSERT_EQ(line.writes.size(), 3u);
-    feed("0012-6F-A1B2C3\r\n");
+    feed(kAddress); // at once after the second speed's request
+    answerAfter(3, 1);
     ASSERT_TRUE(session.found());
-    EXPECT_EQ(session.found()->line.parity, 1);
+    EXPECT_EQ(session.found()->line.baudRate, 4800u);
     EXPECT_EQ(line.writes.size(), 3u);
 }
 
