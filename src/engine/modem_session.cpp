@@ -529,6 +529,8 @@ void ModemSession::probeAnswered() {
         }
     }
     found_ = ProbeFound{plan_.tries[try_], ProbeReply::Address};
+    // "AT" is waited for as a try is, not as long as a late answer was.
+    tryLimit_ = std::max(plan_.limit, probeTryTicks(found_->line.baudRate));
     if (!plan_.attentionFirst) {
         phase_ = Phase::Idle;
         return;
