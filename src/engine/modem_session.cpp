@@ -21,6 +21,11 @@ constexpr int kProbeAllowanceMs = 40;
 constexpr int kProbeBytes = 5 + 16; // "ATB?" and its answer
 // Silence after a command line's CR that tells it from an echo, whose LF follows at once.
 constexpr int32_t kCrossQuietTicks = 2;
+// A late answer: beyond this it is taken for no answer at all; a request asked again is given
+// a margin over the first answer's delay; at most this many requests are asked again.
+constexpr int32_t kLateMostTicks = 300;
+constexpr int32_t kConfirmMarginTicks = 5;
+constexpr int kMostConfirms = 3;
 
 } // namespace
 
@@ -487,15 +492,6 @@ void ModemSession::probeHeard(std::string_view line) {
         phase_ = Phase::Idle;
     }
 }
-
-namespace {
-
-// Beyond this a probe's answer is taken for no answer at all.
-constexpr int32_t kLateMostTicks = 300;
-constexpr int32_t kConfirmMarginTicks = 5;
-constexpr int kMostConfirms = 3;
-
-} // namespace
 
 void ModemSession::probeAnswered() {
     if (confirming_) {
