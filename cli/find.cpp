@@ -37,25 +37,16 @@ PortResult findJob(const std::string& port, const JobContext& ctx) {
     PortResult result;
     Job job(port, ctx, result);
     const auto tries = framings(ctx.options);
-    if (!job.openLine(tries.front().baudRate)) {
+    if (!job.openForProbe()) {
         return result;
     }
     ModemSession& session = job.live().session();
     ProbePlan plan = probePlan(ctx.options, tries);
     plan.attentionFirst = true;
-    session.probe(plan);
-    int limitMs = 1000;
-    for (const LineSettings& t : tries) {
-        limitMs += 2 * (std::max(plan.limit, probeTryTicks(t.baudRate)) + 2) * 10;
-    }
-    job.live().run(limitMs);
-    const auto found = session.found();
-    if (!found) {
-        job.fail(exitcode::kNoModem,
-                 port + ": no modem answered at any speed, stop-bit or parity setting; " +
-                     "check the cable and power");
+    if (!job.probe(plan, "")) {
         return result;
     }
+    const auto found = session.found();
     result.address = session.link().read().address;
     // Found is what counts here: a modem that sends no listing is still reported as found.
     const bool listed = job.readBack();

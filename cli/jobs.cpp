@@ -28,6 +28,10 @@ constexpr int kConnectLimitMs = 30'000;
 constexpr int kLinkWaitMs = 10'000;
 constexpr int kCancelLimitMs = 200;
 constexpr int kProbeTailMs = 30;
+// Silence around an escape sequence: a second, as a modem wants it, and a margin.
+constexpr int kEscapeGuardMs = 1100;
+// A late answer is asked again, at most a few times, each up to a few seconds.
+constexpr int kConfirmLimitMs = 10'000;
 
 int32_t ticksFor(int ms) {
     return static_cast<int32_t>((ms + 9) / 10);
@@ -39,6 +43,48 @@ std::string joined(const std::vector<std::string>& names) {
         out += (out.empty() ? "" : ", ") + n;
     }
     return out.empty() ? "none" : out;
+}
+
+template <class T>
+void addOnce(std::vector<T>& list, const T& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) {
+        list.push_back(item);
+    }
+}
+
+std::string ratesText(const std::vector<uint32_t>& rates) {
+    std::vector<std::string> names;
+    for (const uint32_t r : rates) {
+        names.push_back(std::to_string(r));
+    }
+    return joined(names) + " bit/s";
+}
+
+bool sameLine(const LineSettings& a, const LineSettings& b) {
+    return a.baudRate == b.baudRate && a.parity == b.parity && a.stopBits == b.stopBits;
+}
+
+// "+++": what a linked modem with its escape mode on takes back to command mode.
+bool isEscapeSequence(const std::string& text) {
+    return text == "+++";
+}
+
+std::string linkAdvice(const std::string& port) {
+    return "with its escape mode on, `vantorell-cli send --raw " + port +
+           " +++` takes it back to command mode; otherwise end the link from the other side or "
+           "power-cycle the modem";
+}
+
+// One sent text and what came back, as text lines and a JSON member.
+void noteAnswer(PortResult& result, std::string& json, const std::string& text,
+                std::vector<std::string> answer) {
+    result.found.push_back("> " + text);
+    for (auto& a : answer) {
+        a = std::string(withoutLineEnd(a));
+        result.found.push_back("< " + a);
+    }
+    json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(text) +
+            ",\"answer\":" + jsonList(answer) + "}";
 }
 
 } // namespace
@@ -67,10 +113,19 @@ std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed) {
 ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries) {
     ProbePlan plan;
     plan.tries = tries;
-    if (o.baud) {
-        plan.limit = ticksFor(o.timeoutMs); // one speed: the usual patience
+    plan.confirmLate = true;
+    if (o.baud || o.timeoutGiven) {
+        plan.limit = ticksFor(o.timeoutMs); // one speed, or a slow modem: the patience asked
     }
     return plan;
+}
+
+int probeLimitMs(const ProbePlan& plan) {
+    int ms = 1000 + kConfirmLimitMs;
+    for (const LineSettings& t : plan.tries) {
+        ms += 2 * (std::max(plan.limit, probeTryTicks(t.baudRate)) + 2) * 10;
+    }
+    return ms;
 }
 
 Job::Job(const std::string& port, const JobContext& ctx, PortResult& result, ListingVariant variant)
@@ -91,9 +146,23 @@ bool Job::fail(int code, const std::string& text) {
     return false;
 }
 
+bool Job::openFailed(const std::string& error) {
+    const int why = live_.line().openError();
+    result_.cannotOpen = why != 0 ? describeOpenError(why) : error;
+    return fail(exitcode::kNoModem, error);
+}
+
 bool Job::openLine(uint32_t rate) {
     if (auto error = live_.open(result_.port, lineSettings(ctx_.options, rate)); !error.empty()) {
-        return fail(exitcode::kNoModem, error);
+        return openFailed(error);
+    }
+    result_.device = live_.line().device();
+    return true;
+}
+
+bool Job::openForProbe() {
+    if (auto error = live_.openForProbe(result_.port); !error.empty()) {
+        return openFailed(error);
     }
     result_.device = live_.line().device();
     return true;
@@ -101,25 +170,80 @@ bool Job::openLine(uint32_t rate) {
 
 bool Job::open() {
     const CliOptions& o = ctx_.options;
-    const auto speeds = probeSpeeds(o, false);
-    if (!openLine(speeds.front())) {
+    if (!openForProbe()) {
         return false;
     }
     std::vector<LineSettings> tries;
-    for (const uint32_t rate : speeds) {
+    for (const uint32_t rate : probeSpeeds(o, false)) {
         tries.push_back(lineSettings(o, rate));
     }
-    live_.session().probe(probePlan(o, tries));
-    live_.run(kReadLimitMs);
+    if (!probe(probePlan(o, tries), describeFraming(tries.front()))) {
+        return false;
+    }
+    result_.address = live_.link().read().address;
+    return true;
+}
+
+bool Job::probe(const ProbePlan& plan, const std::string& framing) {
+    live_.session().probe(plan);
+    live_.run(probeLimitMs(plan));
     if (live_.session().found()) {
-        result_.address = live_.link().read().address;
         return true;
     }
     return fail(exitcode::kNoModem,
-                result_.port + ": no modem answered" +
-                    (o.baud ? " at " + std::to_string(*o.baud) + " bit/s" : " at any speed") +
-                    "; check the cable and power, or try `vantorell-cli find " + result_.port +
-                    "`");
+                live_.interrupted() ? result_.port + ": interrupted" : noAnswerText(plan, framing));
+}
+
+// What was tried, what the port refused and what the line showed, and what to do next.
+std::string Job::noAnswerText(const ProbePlan& plan, const std::string& framing) {
+    const std::string& port = result_.port;
+    const ModemSession& session = live_.session();
+    if (session.failure() && session.failure()->kind == FailureKind::Linked) {
+        result_.linked = true;
+        result_.noAnswer = "linked: another modem's command lines come through it";
+        return port + ": linked to another modem: its line carries the other side's command " +
+               "lines, and what is sent to it goes across instead of being answered; " +
+               linkAdvice(port);
+    }
+    const auto& skipped = session.skipped();
+    std::vector<uint32_t> tried;
+    for (const LineSettings& t : plan.tries) {
+        if (std::none_of(skipped.begin(), skipped.end(),
+                         [&](const ProbeSkip& k) { return sameLine(k.line, t); })) {
+            addOnce(tried, t.baudRate);
+        }
+    }
+    std::vector<uint32_t> refusedRates;
+    std::vector<std::string> refusedFramings;
+    for (const ProbeSkip& k : skipped) {
+        if (std::find(tried.begin(), tried.end(), k.line.baudRate) == tried.end()) {
+            addOnce(refusedRates, k.line.baudRate);
+        } else {
+            addOnce(refusedFramings, describeLine(k.line));
+        }
+    }
+    std::string refused;
+    if (!refusedRates.empty()) {
+        refused = ratesText(refusedRates);
+    }
+    if (!refusedFramings.empty()) {
+        refused += (refused.empty() ? "" : ", ") + joined(refusedFramings);
+    }
+    if (tried.empty()) {
+        result_.noAnswer = "the port cannot take " + refused;
+        return port + ": the port cannot take " + refused + "; nothing was sent (" +
+               (skipped.empty() ? std::string("no tries") : skipped.front().why) + ")";
+    }
+    const std::string where =
+        "at " + ratesText(tried) + " " +
+        (framing.empty() ? "with every stop-bit and parity setting" : framing);
+    const std::string skippedText =
+        refused.empty() ? "" : " (skipped " + refused + ": the port cannot take them)";
+    result_.noAnswer = "no answer " + where + skippedText;
+    return port + ": no modem answered " + where + skippedText + "; check the cable and power" +
+           (framing.empty() ? "" : ", or try `vantorell-cli find " + port + "`") +
+           "; a modem linked to another (after pair or connect) answers nothing: " +
+           linkAdvice(port);
 }
 
 bool Job::readBack() {
@@ -204,15 +328,6 @@ bool Job::verify(const ModemSettings& after, const ModemSettings& wanted,
     return true;
 }
 
-const char* parityName(uint8_t parity) {
-    return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
-}
-
-std::string describeLine(const LineSettings& line) {
-    const char parity = line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : 'N';
-    return std::to_string(line.baudRate) + " 8" + parity + (line.stopBits == 2 ? "2" : "1");
-}
-
 std::string reopenCommand(const std::string& port, const LineSettings& line) {
     std::string command = "vantorell-cli read " + port + " --baud " + std::to_string(line.baudRate);
     if (line.parity != 0) {
@@ -250,6 +365,13 @@ PortResult readJob(const std::string& port, const JobContext& ctx) {
     Job job(port, ctx, result);
     if (job.open() && job.readBack()) {
         result.settings = job.live().link().read();
+        if (result.settings->atS == 1) {
+            // In command mode with its link kept (after an escape): it answers, the link stays.
+            result.linked = true;
+            result.found.emplace_back(
+                "linked: its link to another modem is up (the modem is in command mode)");
+            result.foundJson = "\"linked\":true";
+        }
     }
     return result;
 }
@@ -291,14 +413,40 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
         job.live().takeLoose();
         job.live().session().sendRaw(text);
         job.live().listen(quietMs);
-        std::vector<std::string> answer = job.live().takeLoose();
-        result.found.push_back("> " + text);
-        for (auto& a : answer) {
-            a = std::string(withoutLineEnd(a));
-            result.found.push_back("< " + a);
+        noteAnswer(result, json, text, job.live().takeLoose());
+    }
+    result.foundJson = "\"sent\":[" + json + "]";
+    return result;
+}
+
+PortResult rawJob(const std::string& port, const std::vector<std::string>& texts,
+                  const JobContext& ctx) {
+    PortResult result;
+    Job job(port, ctx, result);
+    if (!job.openLine(ctx.options.baud.value_or(kBaudList[kDefaultBaudIndex].rate))) {
+        return result;
+    }
+    LiveSession& live = job.live();
+    live.link().start(walks::kTerminal); // whatever comes back is kept as lines
+    const int quietMs = std::min(ctx.options.timeoutMs, 300);
+    std::string json;
+    for (const std::string& text : texts) {
+        const bool escape = isEscapeSequence(text);
+        if (escape) {
+            live.hold(kEscapeGuardMs);
         }
-        json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(text) +
-                ",\"answer\":" + jsonList(answer) + "}";
+        if (live.interrupted() || live.lineGone()) {
+            job.fail(exitcode::kNotTaken,
+                     port + (live.lineGone() ? ": the line went away"
+                                             : ": interrupted before '" + text + "' was sent"));
+            break;
+        }
+        live.sendBytes(text);
+        if (escape) {
+            live.hold(kEscapeGuardMs);
+        }
+        live.listen(quietMs);
+        noteAnswer(result, json, text, live.takeLoose());
     }
     result.foundJson = "\"sent\":[" + json + "]";
     return result;

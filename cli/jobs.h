@@ -45,6 +45,11 @@ struct PortResult {
     std::string error;                     // for standard error
     std::vector<std::string> found;        // what find or send learned, as text lines
     std::string foundJson;                 // ... and as JSON members
+    // For a listing of ports: why the port could not be opened, or what a probe tried without
+    // an answer; whether the modem is (or its line shows it is) linked to another.
+    std::string cannotOpen;
+    std::string noAnswer;
+    bool linked = false;
 };
 
 // One port's job: its live session, opened and probed, read back, saved and verified.
@@ -72,11 +77,19 @@ public:
     bool stoppedShort(const std::vector<Key>& keys, const LineSettings& opened,
                       const std::string& why = {});
     bool openLine(uint32_t rate);
+    // Opens the port without line settings: the probe gives each try its own.
+    bool openForProbe();
+    // Runs the probe; false (with what was tried, skipped or heard said) when nothing answered.
+    // `framing` is what the tries had in common, for the message ("8N1", or empty: all).
+    bool probe(const ProbePlan& plan, const std::string& framing);
 
     LiveSession& live() { return live_; }
     PortResult& result() { return result_; }
 
 private:
+    bool openFailed(const std::string& error);
+    std::string noAnswerText(const ProbePlan& plan, const std::string& framing);
+
     const JobContext& ctx_;
     PortResult& result_;
     std::chrono::steady_clock::time_point start_;
@@ -91,6 +104,10 @@ PortResult programJob(const std::string& port, const Target& target, const JobCo
 // Sends raw lines and keeps what comes back.
 PortResult sendJob(const std::string& port, const std::vector<std::string>& lines,
                    const JobContext& ctx);
+// Sends each text as it is, with no carriage return and no probe first (a linked modem cannot
+// answer one); an escape sequence is framed by the guard time of silence.
+PortResult rawJob(const std::string& port, const std::vector<std::string>& texts,
+                  const JobContext& ctx);
 // Tries every speed, stop-bit and parity setting for a modem in any echo/result-code state.
 PortResult findJob(const std::string& port, const JobContext& ctx);
 
@@ -102,9 +119,6 @@ PortResult connectJob(const std::string& port, const std::string& address, const
 std::vector<PortResult> pairJob(const std::string& master, const std::string& slave,
                                 const JobContext& ctx);
 
-// "115200 8N1"; "none", "odd", "even".
-std::string describeLine(const LineSettings& line);
-const char* parityName(uint8_t parity);
 // The command line that reads the modem at `line`.
 std::string reopenCommand(const std::string& port, const LineSettings& line);
 
@@ -114,5 +128,7 @@ LineSettings lineSettings(const CliOptions& options, uint32_t rate);
 // a rescue, every other speed.
 std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed);
 ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries);
+// How long a probe may run at most, late answers asked again included.
+int probeLimitMs(const ProbePlan& plan);
 // Keys in the order the save walk sends their settings.
 std::vector<Key> keysInSendOrder(const std::vector<Key>& keys);

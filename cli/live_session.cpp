@@ -20,11 +20,11 @@ LiveSession::LiveSession(Pacing pacing, bool followLineSettings, const TraceSink
                          const std::atomic<bool>* interrupted, ListingVariant variant)
     : session_(line_, SessionOptions{.link = {.variant = variant, .pacing = pacing},
                                      .followLineSettings = followLineSettings}),
-      interrupted_(interrupted) {
+      trace_(trace), interrupted_(interrupted) {
     session_.setObserver(this);
     if (trace) {
         link().setTrace([this, trace](StepState::Direction d, std::string_view text) {
-            trace(line_.port(), d, text);
+            trace(line_.port(), d == StepState::Direction::Sent ? '>' : '<', text);
         });
     }
 }
@@ -109,6 +109,32 @@ bool LiveSession::listen(int quietMs) {
         }
     }
     return true;
+}
+
+bool LiveSession::hold(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!interrupted() && Clock::now() < end) {
+        if (pump(std::min(msUntil(end), 50)) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LiveSession::sendBytes(std::string_view bytes) {
+    session_.stop();
+    link().start(walks::kTerminal);
+    if (trace_) {
+        trace_(line_.port(), '>', bytes);
+    }
+    line_.write(reinterpret_cast<const uint8_t*>(bytes.data()),
+                static_cast<uint32_t>(bytes.size()));
+}
+
+void LiveSession::probeSkipped(const ProbeSkip& skip) {
+    if (trace_) {
+        trace_(line_.port(), '!', "skipped: " + skip.why);
+    }
 }
 
 std::vector<std::string> LiveSession::takeLoose() {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-// Where --trace lines go: every line sent and received, with milliseconds since the start.
-using TraceSink =
-    std::function<void(const std::string& port, StepState::Direction, std::string_view)>;
+// Where --trace lines go: every line sent ('>') and received ('<'), and what the session noted
+// ('!': a try the port refused), with milliseconds since the start.
+using TraceSink = std::function<void(const std::string& port, char mark, std::string_view)>;
 
 // It is its session's observer, keeping what a command prints afterwards: the search's rows and
 // the answers to raw lines.
@@ -27,6 +27,8 @@ public:
 
     // Opens the port; an error text naming it and saying what to do, or empty.
     std::string open(const std::string& port, const LineSettings& settings);
+    // Opens the port for a probe, which gives each try its line settings.
+    std::string openForProbe(const std::string& port) { return line_.openDevice(port); }
 
     // Runs the job started on session() until it ends; false when the line went away, Ctrl-C
     // came or limitMs passed first (the job is then stopped).
@@ -35,6 +37,10 @@ public:
     // falls silent; false when the line went away.
     static constexpr int kListenMostMs = 10'000;
     bool listen(int quietMs);
+    // Reads what comes for ms, sending nothing; false when the line went away.
+    bool hold(int ms);
+    // Sends the bytes as they are, without a carriage return; lines that come back are loose.
+    void sendBytes(std::string_view bytes);
     // Runs two sessions side by side, each line read as it comes and both ticked every 10 ms,
     // until done() holds; false when a line went away, Ctrl-C came or limitMs passed first.
     static bool runTogether(LiveSession& a, LiveSession& b, const std::function<bool()>& done,
@@ -53,6 +59,7 @@ public:
     void terminalLine(std::string_view line) override { loose_.emplace_back(line); }
     void inquiryStarted() override { rows_.clear(); }
     void searchRow(InquiryLine kind, std::string_view line) override;
+    void probeSkipped(const ProbeSkip& skip) override;
 
 private:
     // One wait for input of at most waitMs: the bytes that came, -1 when the line went away.
@@ -63,6 +70,7 @@ private:
 
     SerialLine line_;
     ModemSession session_;
+    TraceSink trace_;
     const std::atomic<bool>* interrupted_;
     bool gone_ = false;
     std::vector<std::string> loose_;

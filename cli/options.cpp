@@ -46,7 +46,7 @@ std::string Parser::value(const std::string& option) {
 }
 
 bool Parser::flag(const std::string& option) {
-    const std::array<std::pair<const char*, bool CliOptions::*>, 9> flags{{
+    const std::array<std::pair<const char*, bool CliOptions::*>, 10> flags{{
         {"--json", &CliOptions::json},
         {"--trace", &CliOptions::trace},
         {"--paced", &CliOptions::paced},
@@ -54,6 +54,7 @@ bool Parser::flag(const std::string& option) {
         {"--fix", &CliOptions::fix},
         {"--timestamps", &CliOptions::timestamps},
         {"--hex", &CliOptions::hex},
+        {"--raw", &CliOptions::raw},
         {"--help", &CliOptions::help},
         {"--version", &CliOptions::version},
     }};
@@ -207,6 +208,10 @@ Commands:
   search PORT                   lists the devices the modem finds
   connect PORT ADDRESS          bonds the modem to ADDRESS with auto-connect on
   send PORT LINE...             sends raw command lines, prints the answers
+  send --raw PORT TEXT...       sends TEXT as it is (no carriage return, no probe first) and
+                                prints what comes back; "+++" gets a second of silence
+                                before and after: a linked modem with its escape mode on
+                                returns to command mode
   term PORT                     a terminal: typed lines go out, answers are printed
                                 (--log FILE, --timestamps, --hex)
   find PORT                     finds a modem at unknown line settings (--fix: echo and
@@ -222,6 +227,8 @@ Options:
   --parity none|odd|even, --stop-bits 1|2   line framing (default none, 1)
   --log FILE          term: keeps both directions in FILE (appended)
   --timeout SECONDS   wait for a modem at --baud, and listen after a sent line (default 2);
+                      given, also how long each speed and framing of a probe waits for an
+                      answer (a slow modem; default: what the speed needs);
                       connect: how long to wait for the link (default 10)
   --paced             keep the window's pauses tick for tick, not only its sequences
   --trace             every line sent and received, with milliseconds, on standard error

@@ -19,11 +19,12 @@ struct CliOptions {
     bool hex = false;
     bool help = false;
     bool version = false;
+    bool raw = false;
     std::optional<uint32_t> baud;
     std::optional<uint8_t> parity;   // 0 none, 1 odd, 2 even
     std::optional<uint8_t> stopBits; // 0 one, 1 two (the modem's own numbering)
     int timeoutMs = 2000;            // per command, counted in silence
-    bool timeoutGiven = false;
+    bool timeoutGiven = false;       // ... and then also each probe try's wait
     std::string log;
 };
 

@@ -28,12 +28,12 @@ TraceSink traceSink(bool on) {
         return {};
     }
     const auto start = std::chrono::steady_clock::now();
-    return [start](const std::string& port, StepState::Direction d, std::string_view text) {
+    return [start](const std::string& port, char mark, std::string_view text) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        std::fprintf(stderr, "%10.1f ms %s %s %s\n", ms, port.c_str(),
-                     d == StepState::Direction::Sent ? ">" : "<", printable(text).c_str());
+        std::fprintf(stderr, "%10.1f ms %s %c %s\n", ms, port.c_str(), mark,
+                     printable(text).c_str());
     };
 }
 
@@ -130,8 +130,8 @@ void printText(const PortResult& r, bool listSettings, std::ostream& out) {
         }
     }
     if (r.movedLine) {
-        out << "  the modem now uses " << describeLine(*r.movedLine) << "; open it with `"
-            << reopenCommand(r.port, *r.movedLine) << "`\n";
+        out << "  line settings were sent: the modem uses " << describeLine(*r.movedLine)
+            << " if it took them; open it with `" << reopenCommand(r.port, *r.movedLine) << "`\n";
     }
     if (listSettings && r.settings) {
         for (const Key key : allKeys()) {
@@ -165,6 +165,24 @@ int usageError(const std::string& text, std::ostream& err) {
     return exitcode::kUsage;
 }
 
+// A probed port's state in a few words: a modem, a port that could not be looked at, a link, or
+// what was tried without an answer.
+std::string probeState(const PortResult& r) {
+    if (r.exit == exitcode::kDone) {
+        return "modem " + toUtf8(r.address) + (r.linked ? " (linked)" : "");
+    }
+    if (!r.cannotOpen.empty()) {
+        return "cannot open: " + r.cannotOpen;
+    }
+    if (r.linked) {
+        return r.noAnswer;
+    }
+    if (!r.noAnswer.empty()) {
+        return r.noAnswer + " (try find)";
+    }
+    return r.error;
+}
+
 int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::ostream& err) {
     const auto ports = device_map::listPorts();
     std::vector<std::string> names;
@@ -179,19 +197,26 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
         const auto& p = ports[i];
         const PortResult* r = o.probe ? &probed[i] : nullptr;
         const bool answers = r != nullptr && r->exit == exitcode::kDone;
+        const std::string state = r == nullptr ? "" : probeState(*r);
         if (o.json) {
             out << "{\"port\":" << jsonString(p.name) << ",\"device\":" << jsonString(p.device)
                 << ",\"registered\":" << (p.registered ? "true" : "false");
             if (r != nullptr) {
                 out << ",\"answers\":" << (answers ? "true" : "false")
                     << ",\"address\":" << addressJson(r->address);
+                if (r->linked) {
+                    out << ",\"linked\":true";
+                }
+                if (!answers) {
+                    out << ",\"error\":" << jsonString(state);
+                }
             }
             out << "}\n";
         } else {
             out << printable(p.name) << "\t" << printable(p.device)
                 << (p.registered ? "\t(registered)" : "");
             if (r != nullptr) {
-                out << "\t" << (answers ? "modem " + toUtf8(r->address) : "no modem");
+                out << "\t" << state;
             }
             out << "\n";
         }
@@ -270,7 +295,8 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (c == "send") {
         const std::vector<std::string> lines(o.args.begin() + 1, o.args.end());
-        return report({sendJob(o.args[0], lines, ctx)}, o, false, out, err);
+        return report({o.raw ? rawJob(o.args[0], lines, ctx) : sendJob(o.args[0], lines, ctx)}, o,
+                      false, out, err);
     }
     if (c == "find") {
         const auto results =

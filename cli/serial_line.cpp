@@ -2,6 +2,22 @@
 
 #include "platform/device_map.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace {
+
+std::mutex gRefusedMutex;
+std::vector<uint32_t> gRefused;
+
+bool refused(uint32_t rate) {
+    const std::lock_guard lock(gRefusedMutex);
+    return std::find(gRefused.begin(), gRefused.end(), rate) != gRefused.end();
+}
+
+} // namespace
+
 std::string resolvePort(const std::string& port) {
     if (!port.empty() && port.front() == '/') {
         return port;
@@ -9,28 +25,55 @@ std::string resolvePort(const std::string& port) {
     return device_map::devicePath(port).value_or("");
 }
 
-std::string SerialLine::open(const std::string& port, const LineSettings& settings) {
+const char* parityName(uint8_t parity) {
+    return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
+}
+
+std::string describeFraming(const LineSettings& line) {
+    const char parity = line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : 'N';
+    return std::string("8") + parity + (line.stopBits == 2 ? "2" : "1");
+}
+
+std::string describeLine(const LineSettings& line) {
+    return std::to_string(line.baudRate) + " " + describeFraming(line);
+}
+
+void SerialLine::refuseSpeeds(std::vector<uint32_t> rates) {
+    const std::lock_guard lock(gRefusedMutex);
+    gRefused = std::move(rates);
+}
+
+std::string SerialLine::openDevice(const std::string& port) {
     port_ = port;
+    openError_ = 0;
     path_ = resolvePort(port);
     if (path_.empty()) {
         return port + ": no such port; `vantorell-cli ports` lists the COM names";
     }
     if (const int error = device_.open(path_); error != 0) {
+        openError_ = error;
         return port + " (" + path_ + "): cannot be opened: " + describeOpenError(error);
     }
-    settings_ = settings;
-    auto refused = reconfigure(settings);
-    if (!refused.empty()) {
-        device_.close();
+    return {};
+}
+
+std::string SerialLine::open(const std::string& port, const LineSettings& settings) {
+    if (auto error = openDevice(port); !error.empty()) {
+        return error;
     }
-    return refused;
+    settings_ = settings;
+    if (auto refusal = reconfigure(settings); !refusal.empty()) {
+        device_.close();
+        return port + " (" + path_ + "): " + refusal;
+    }
+    return {};
 }
 
 std::string SerialLine::reconfigure(const LineSettings& settings) {
-    if (const int error = device_.configure(settings); error != 0) {
+    const int error = refused(settings.baudRate) ? EINVAL : device_.configure(settings);
+    if (error != 0) {
         device_.configure(settings_);
-        return port_ + " (" + path_ + "): cannot take " + std::to_string(settings.baudRate) +
-               " bit/s: " + describeOpenError(error);
+        return "cannot take " + describeLine(settings) + ": " + describeOpenError(error);
     }
     settings_ = settings;
     return {};

@@ -5,15 +5,22 @@
 #include "engine/session_line.h"
 #include "platform/serial_device.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class SerialLine : public SessionLine {
 public:
     // Resolves "COM7" (or a device path) and opens it; an error text naming the port and
     // saying what to do, or empty.
     std::string open(const std::string& port, const LineSettings& settings);
-    // Applies other line settings to the open device; an error text or empty (the device then
-    // keeps the settings it had).
+    // Opens the device without line settings yet (a probe gives each try its own); an error
+    // text or empty.
+    std::string openDevice(const std::string& port);
+    // Why the last open failed: the system's error number, or 0 (also for an unknown port).
+    int openError() const { return openError_; }
+    // Applies other line settings to the open device; why it cannot take them, or empty (the
+    // device then keeps the settings it had).
     std::string reconfigure(const LineSettings& settings) override;
     void close() { device_.close(); }
     const std::string& port() const { return port_; }
@@ -26,13 +33,24 @@ public:
     void drainOutput() override { device_.drainOutput(); }
     void purgeInput() override { device_.purge(); }
 
+    // A UART refuses the speeds its clock cannot make, where a pseudo-terminal takes any: every
+    // line of this process refuses these as such a port does (tests; empty: none).
+    static void refuseSpeeds(std::vector<uint32_t> rates);
+
 private:
     SerialDevice device_;
     std::string port_;
     std::string path_;
     LineSettings settings_;
+    int openError_ = 0;
 };
 
 // The device for a port argument: a COM name through the ports folder and the machine's
 // serial devices, or a path as given.
 std::string resolvePort(const std::string& port);
+
+// "8N1", and with the speed: "115200 8N1".
+std::string describeFraming(const LineSettings& line);
+std::string describeLine(const LineSettings& line);
+// "none", "odd", "even".
+const char* parityName(uint8_t parity);

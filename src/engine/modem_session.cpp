@@ -6,6 +6,9 @@
 #include "protocol/baud.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -16,6 +19,13 @@ constexpr size_t kLongestProbeLine = 64;
 // What a try waits for beyond the wire time: the modem's answer and an adapter's latency.
 constexpr int kProbeAllowanceMs = 40;
 constexpr int kProbeBytes = 5 + 16; // "ATB?" and its answer
+// Silence after a command line's CR that tells it from an echo, whose LF follows at once.
+constexpr int32_t kCrossQuietTicks = 2;
+// A late answer: beyond this it is taken for no answer at all; a request asked again is given
+// a margin over the first answer's delay; at most this many requests are asked again.
+constexpr int32_t kLateMostTicks = 300;
+constexpr int32_t kConfirmMarginTicks = 5;
+constexpr int kMostConfirms = 3;
 
 } // namespace
 
@@ -188,6 +198,11 @@ void ModemSession::tick() {
         return;
     case Phase::LinkWait: linkWaitTick(); return;
     case Phase::Probe:
+        ++probeTicks_;
+        if (crossCandidate_ && silence_ >= kCrossQuietTicks) {
+            linkHeard(); // a CR that no LF of an echo followed
+            return;
+        }
         if (attentionDue_) {
             // Asked once the address's own last lines are in: an "OK" after the address would
             // otherwise pass for the answer to "AT".
@@ -198,7 +213,13 @@ void ModemSession::tick() {
                 link_.sendCommand(at::kAttention);
             }
         } else if (++silence_ > tryLimit_) {
-            probeNext();
+            if (confirmPending_) {
+                askAgain();
+            } else if (confirming_) {
+                confirmUnanswered();
+            } else {
+                probeNext();
+            }
         }
         return;
     }
@@ -210,6 +231,10 @@ void ModemSession::received(const uint8_t* bytes, uint32_t count) {
         for (uint32_t i = 0; i < count && phase_ == Phase::Probe; ++i) {
             if (heard_.size() >= kLongestProbeLine) {
                 heard_.clear(); // noise at a wrong speed: no answer is that long
+            }
+            watchCrossing(bytes[i]);
+            if (phase_ != Phase::Probe) {
+                break;
             }
             heard_.push_back(static_cast<char>(bytes[i]));
             if (bytes[i] == '\n') {
@@ -453,24 +478,44 @@ void ModemSession::probe(ProbePlan plan) {
     phase_ = Phase::Probe;
     askedAddress_ = true;
     attentionDue_ = false;
+    skipped_.clear();
+    probeTicks_ = 0;
+    sentAt_.assign(plan_.tries.size(), -1);
+    confirming_.reset();
+    confirmPending_ = false;
+    confirms_ = 0;
+    crossCandidate_ = false;
     probeTry();
 }
 
 void ModemSession::probeTry() {
     while (line_ != nullptr && try_ < plan_.tries.size()) {
-        if (line_->reconfigure(plan_.tries[try_]).empty()) {
-            tryLimit_ = std::max(plan_.limit, probeTryTicks(plan_.tries[try_].baudRate));
-            line_->drainOutput();
-            line_->purgeInput();
-            heard_.clear();
-            silence_ = 0;
-            askedAddress_ = true;
-            link_.sendCommand(at::kOwnAddress);
+        const LineSettings& line = plan_.tries[try_];
+        auto why = line_->reconfigure(line);
+        if (why.empty()) {
+            probeAsk(std::max(plan_.limit, probeTryTicks(line.baudRate)));
+            sentAt_[try_] = probeTicks_;
             return;
         }
-        ++try_; // a speed the port cannot take is skipped
+        // A speed the port cannot take is skipped; the others are still tried.
+        skipped_.push_back(ProbeSkip{line, std::move(why)});
+        if (observer_ != nullptr) {
+            observer_->probeSkipped(skipped_.back());
+        }
+        ++try_;
     }
     fail(WalkId::ReadBack, StepId::Idle, "no modem answered", FailureKind::NoAnswer);
+}
+
+void ModemSession::probeAsk(int32_t limit) {
+    tryLimit_ = limit;
+    line_->drainOutput();
+    line_->purgeInput();
+    heard_.clear();
+    silence_ = 0;
+    askedAddress_ = true;
+    crossCandidate_ = false;
+    link_.sendCommand(at::kOwnAddress);
 }
 
 void ModemSession::probeHeard(std::string_view line) {
@@ -478,19 +523,12 @@ void ModemSession::probeHeard(std::string_view line) {
         return; // the rest of the address's answer
     }
     if (askedAddress_) {
-        if (addressReply(line) != ProbeReply::Address) {
+        if (confirmPending_ || addressReply(line) != ProbeReply::Address) {
             return;
         }
         link_.read().address = link_.wanted().address =
             std::wstring(line.begin(), line.begin() + 14);
-        found_ = ProbeFound{plan_.tries[try_], ProbeReply::Address};
-        if (!plan_.attentionFirst) {
-            phase_ = Phase::Idle;
-            return;
-        }
-        // Whether it echoes and sends result codes, asked at the settings found.
-        askedAddress_ = false;
-        attentionDue_ = true;
+        probeAnswered();
         return;
     }
     const ProbeReply reply = attentionReply(line);
@@ -498,6 +536,128 @@ void ModemSession::probeHeard(std::string_view line) {
         found_->reply = reply;
         phase_ = Phase::Idle;
     }
+}
+
+void ModemSession::probeAnswered() {
+    if (confirming_) {
+        // The try whose request was as long before the first answer as this one's was before
+        // the second is the one that was answered.
+        const int32_t delay = probeTicks_ - confirmSentAt_;
+        size_t best = *confirming_;
+        int32_t bestGap = INT32_MAX;
+        for (size_t j = 0; j <= heardTry_; ++j) {
+            const int32_t gap = std::abs(answerTick_ - sentAt_[j] - delay);
+            if (sentAt_[j] >= 0 && gap < bestGap) {
+                best = j;
+                bestGap = gap;
+            }
+        }
+        if (best != *confirming_ && confirms_ < kMostConfirms) {
+            confirm(best, false);
+            return;
+        }
+        try_ = *std::exchange(confirming_, std::nullopt);
+    } else if (plan_.confirmLate) {
+        const bool earlierInReach = std::any_of(
+            sentAt_.begin(), sentAt_.begin() + static_cast<ptrdiff_t>(try_),
+            [this](int32_t at) { return at >= 0 && probeTicks_ - at <= kLateMostTicks; });
+        if (earlierInReach) {
+            heardTry_ = try_;
+            answerTick_ = probeTicks_;
+            confirms_ = 0;
+            confirm(try_, true);
+            return;
+        }
+    }
+    found_ = ProbeFound{plan_.tries[try_], ProbeReply::Address};
+    // "AT" is waited for as a try is, not as long as a late answer was.
+    tryLimit_ = std::max(plan_.limit, probeTryTicks(found_->line.baudRate));
+    if (!plan_.attentionFirst) {
+        phase_ = Phase::Idle;
+        return;
+    }
+    // Whether it echoes and sends result codes, asked at the settings found.
+    askedAddress_ = false;
+    attentionDue_ = true;
+}
+
+// Asks again at try `index`, long enough for the slowest answer the first one could have been.
+// Drained first: answers to the requests after the one answered may still be coming, and none
+// of them may pass for the answer to this one.
+void ModemSession::confirm(size_t index, bool drain) {
+    confirming_ = index;
+    ++confirms_;
+    int32_t firstSent = answerTick_;
+    for (size_t j = 0; j <= heardTry_; ++j) {
+        if (sentAt_[j] >= 0 && answerTick_ - sentAt_[j] <= kLateMostTicks) {
+            firstSent = std::min(firstSent, sentAt_[j]);
+        }
+    }
+    const LineSettings& line = plan_.tries[index];
+    const LineSettings& now = line_->settings();
+    const bool there =
+        now.baudRate == line.baudRate && now.parity == line.parity && now.stopBits == line.stopBits;
+    if (!there && !line_->reconfigure(line).empty()) {
+        confirmUnanswered();
+        return;
+    }
+    confirmWait_ =
+        std::max(probeTryTicks(line.baudRate), answerTick_ - firstSent) + kConfirmMarginTicks;
+    if (!drain) {
+        askAgain();
+        return;
+    }
+    // Late answers come one try's wait apart: a silence twice as long ends them.
+    confirmPending_ = true;
+    silence_ = 0;
+    tryLimit_ = 2 * (tryLimit_ + 1) + kConfirmMarginTicks;
+}
+
+void ModemSession::askAgain() {
+    confirmPending_ = false;
+    probeAsk(confirmWait_);
+    confirmSentAt_ = probeTicks_;
+}
+
+// Not at this try: an earlier one still in reach is asked next; else the answer was noise and
+// the search goes on where it was.
+void ModemSession::confirmUnanswered() {
+    const size_t at = *std::exchange(confirming_, std::nullopt);
+    if (confirms_ < kMostConfirms) {
+        for (size_t j = at; j-- > 0;) {
+            if (sentAt_[j] >= 0 && answerTick_ - sentAt_[j] <= kLateMostTicks) {
+                confirm(j, false);
+                return;
+            }
+        }
+    }
+    try_ = heardTry_;
+    probeNext();
+}
+
+// Bytes of a command line ended by a CR without the LF of an echo can only be another modem's
+// requests passed on by a link: nothing more is sent over it.
+void ModemSession::watchCrossing(uint8_t byte) {
+    if (crossCandidate_) {
+        crossCandidate_ = false;
+        if (byte != '\n') {
+            linkHeard();
+            return;
+        }
+    }
+    const auto upper = [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    };
+    if (byte == '\r' && !found_ && heard_.size() >= 2 && upper(heard_[0]) == 'A' &&
+        upper(heard_[1]) == 'T') {
+        crossCandidate_ = true;
+    }
+}
+
+void ModemSession::linkHeard() {
+    crossCandidate_ = false;
+    fail(WalkId::ReadBack, StepId::Idle, "another modem's command lines came through it: linked",
+         FailureKind::Linked);
 }
 
 void ModemSession::probeNext() {

@@ -23,6 +23,15 @@ struct ProbePlan {
     int32_t limit = 0;
     // "AT" first, which tells echo and result codes apart; else the address request alone.
     bool attentionFirst = false;
+    // An answer after the first try may be a slow modem's answer to an earlier one: the
+    // request is asked again and the answer credited to the try whose delay it matches.
+    bool confirmLate = false;
+};
+
+// A try the port could not take.
+struct ProbeSkip {
+    LineSettings line;
+    std::string why;
 };
 
 struct ProbeFound {
@@ -41,6 +50,7 @@ enum class FailureKind : uint8_t {
     LineRefused,    // the port cannot take the line settings asked for
     NoAnswer,       // no probe try was answered
     NoLink,         // no link came up within the wait for it
+    Linked,         // the probe heard command lines from another modem: the line is linked
 };
 
 struct SessionFailure {
@@ -81,6 +91,8 @@ public:
     virtual void terminalLine(std::string_view /*line*/) {}
     // A job stopped short; failure() says where and why.
     virtual void failed(const SessionFailure& /*failure*/) {}
+    // A probe try the port could not take, skipped.
+    virtual void probeSkipped(const ProbeSkip& /*skip*/) {}
 };
 
 // Where a walk stood, for a message that says where it stopped.
@@ -168,6 +180,8 @@ public:
     bool busy() const { return phase_ != Phase::Idle; }
     const std::optional<SessionFailure>& failure() const { return failure_; }
     const std::optional<ProbeFound>& found() const { return found_; }
+    // The last probe's tries that the port refused.
+    const std::vector<ProbeSkip>& skipped() const { return skipped_; }
     Reopen pendingReopen() const { return pendingReopen_; }
     int reopens() const { return reopens_; }
     const SaveProgress& progress() const { return progress_; }
@@ -206,6 +220,13 @@ private:
     void probeTry();
     void probeHeard(std::string_view line);
     void probeNext();
+    void probeAsk(int32_t limit);
+    void probeAnswered();
+    void confirm(size_t index, bool drain);
+    void askAgain();
+    void confirmUnanswered();
+    void watchCrossing(uint8_t byte);
+    void linkHeard();
 
     SessionLine* line_ = nullptr; // none over a window's port
     SessionOptions options_;
@@ -239,6 +260,19 @@ private:
     int32_t tryLimit_ = 0;
     std::string heard_;
     std::optional<ProbeFound> found_;
+    std::vector<ProbeSkip> skipped_;
+    int32_t probeTicks_ = 0;
+    std::vector<int32_t> sentAt_; // per try: the tick its request went, -1 when not sent
+    // Confirming a late answer: the try asked again, where the answer was heard, and when.
+    std::optional<size_t> confirming_;
+    size_t heardTry_ = 0;
+    int32_t answerTick_ = 0;
+    int32_t confirmSentAt_ = 0;
+    int32_t confirmWait_ = 0;
+    bool confirmPending_ = false; // waiting for late answers to pass before asking again
+    int confirms_ = 0;
+    // A command line ended by CR alone, not an echo (that has its LF): another modem's request.
+    bool crossCandidate_ = false;
 };
 
 // Ticks of silence a probe try needs at `rate`: the wire time of the request and the start of

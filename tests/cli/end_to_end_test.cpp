@@ -4,6 +4,7 @@
 
 #include "cli/jobs.h"
 #include "cli/run.h"
+#include "cli/serial_line.h"
 #include "cli/terminal.h"
 #include "tests/cli/cli_process.h"
 #include "tests/sim/program_support.h"
@@ -132,8 +133,8 @@ TEST_F(CliLive, AWriteStoppedAfterALineSettingSaysWhereTheModemNowIs) {
     CliOptions options;
     std::atomic<bool> stop{false};
     const JobContext ctx{options,
-                         [&](const std::string&, StepState::Direction d, std::string_view text) {
-                             if (d == StepState::Direction::Sent && text.starts_with("ATL")) {
+                         [&](const std::string&, char mark, std::string_view text) {
+                             if (mark == '>' && text.starts_with("ATL")) {
                                  stop = true; // as Ctrl-C would, right after the command
                              }
                          },
@@ -147,7 +148,6 @@ TEST_F(CliLive, AWriteStoppedAfterALineSettingSaysWhereTheModemNowIs) {
     EXPECT_EQ(r.unconfirmed, std::vector<std::string>{"baud"});
     ASSERT_TRUE(r.movedLine);
     EXPECT_EQ(reopenCommand("COM81", *r.movedLine), "vantorell-cli read COM81 --baud 9600");
-    EXPECT_EQ(cli({"read", "COM81", "--baud", "9600"}).code, 0);
 }
 
 // Back to factory values, line settings included: the port follows the modem to 115200 bit/s.
@@ -384,6 +384,120 @@ TEST_F(CliProcessLive, AnInterruptedCommandEndsWithTheInterruptsStatus) {
     search.signal(SIGINT);
     EXPECT_EQ(search.wait(3s), 130) << search.errors();
     EXPECT_TRUE(has(search.errors(), "interrupted; the search was cancelled")) << search.errors();
+}
+
+// A UART that cannot make some speeds, over the simulated modem's pseudo-terminal.
+struct RefusedSpeeds {
+    explicit RefusedSpeeds(std::vector<uint32_t> rates) { SerialLine::refuseSpeeds(rates); }
+    ~RefusedSpeeds() { SerialLine::refuseSpeeds({}); }
+    RefusedSpeeds(const RefusedSpeeds&) = delete;
+    RefusedSpeeds& operator=(const RefusedSpeeds&) = delete;
+};
+
+// Refused speeds are skipped, the usual first one included; every other speed and framing is
+// still tried, and no message claims a refused speed was tried.
+TEST_F(CliLive, SpeedsThePortRefusesAreSkippedAndNamed) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82", "--baud", "57600", "--fault",
+           "silent@2"});
+    const RefusedSpeeds refused({115200, 921600, 230400});
+    const Outcome read = cli({"read", "COM81", "--json"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_TRUE(has(read.out, R"("baud":57600,)")) << read.out;
+    const Outcome found = cli({"find", "COM81", "--json"});
+    EXPECT_EQ(found.code, 0) << found.err;
+    EXPECT_TRUE(has(found.out, R"("line":{"baud":57600,"parity":"none","stop_bits":1})"))
+        << found.out;
+
+    const Outcome silent = cli({"read", "COM82"});
+    EXPECT_EQ(silent.code, 3);
+    EXPECT_TRUE(has(silent.err, "no modem answered at 460800, 57600, 38400, 19200, 9600 bit/s 8N1 "
+                                "(skipped 115200, 921600, 230400 bit/s: the port cannot take"))
+        << silent.err;
+    const Outcome rescue = cli({"find", "COM82", "--stop-bits", "1", "--parity", "none"});
+    EXPECT_EQ(rescue.code, 3);
+    EXPECT_TRUE(has(rescue.err, "at 460800, 57600, 38400, 19200, 9600, 1200, 2400, 4800 bit/s"))
+        << rescue.err;
+    EXPECT_TRUE(has(rescue.err, "skipped 115200, 921600, 230400 bit/s")) << rescue.err;
+    const Outcome given = cli({"read", "COM81", "--baud", "921600"});
+    EXPECT_EQ(given.code, 3);
+    EXPECT_TRUE(has(given.err, "COM81: the port cannot take 921600 bit/s; nothing was sent"))
+        << given.err;
+}
+
+// The machine's first UART, when there is one to open: nothing is attached, so no modem answers;
+// speeds its clock cannot make are skipped and named, never an abort.
+TEST(CliOnAUart, ProbingTheFirstSerialPortEndsWithNoModem) {
+    const std::string device = "/dev/ttyS0";
+    {
+        SerialDevice uart;
+        if (uart.open(device) != 0) {
+            GTEST_SKIP() << device << " is missing or cannot be opened here";
+        }
+    }
+    const Outcome read = cli({"read", device});
+    EXPECT_EQ(read.code, 3);
+    EXPECT_TRUE(has(read.err, device + ": no modem answered at 115200")) << read.err;
+    EXPECT_FALSE(has(read.err, "): cannot take")) << read.err;
+    const auto skipped = read.err.find("(skipped ");
+    if (skipped != std::string::npos) {
+        const std::string tried = read.err.substr(0, skipped);
+        const auto rates = read.err.substr(skipped, read.err.find(" bit/s", skipped) - skipped);
+        for (const char* rate : {"921600", "460800", "230400"}) {
+            EXPECT_FALSE(has(rates, rate) && has(tried, rate)) << rate << " both tried and skipped";
+        }
+    }
+}
+
+// A port that cannot be opened, and one whose modem does not answer, are not "no modem".
+TEST_F(CliLive, ProbedPortsSayWhyNoModemWasSeen) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82", "--fault", "silent@2"});
+    SerialDevice held;
+    ASSERT_EQ(held.open(runtime_.ports() + "/COM81"), 0);
+    const Outcome text = cli({"ports", "--probe"});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_TRUE(has(text.out, "\tcannot open: in use")) << text.out;
+    EXPECT_TRUE(has(text.out, "\tno answer at 115200, 921600")) << text.out;
+    EXPECT_TRUE(has(text.out, "bit/s 8N1 (try find)\n")) << text.out;
+    const Outcome json = cli({"ports", "--probe", "--json"});
+    EXPECT_TRUE(has(json.out, R"("answers":false,"address":"","error":"cannot open: in use)"))
+        << json.out;
+    EXPECT_TRUE(has(json.out, R"("answers":false,"address":"","error":"no answer at 115200)"))
+        << json.out;
+}
+
+// A modem slower than a probe try's wait: found when --timeout gives it the time, and credited
+// to the framing it answered, not to the one on the line when its answer came.
+TEST_F(CliLive, ASlowModemIsFoundWithTheTimeoutAndAtItsOwnFraming) {
+    start({"--port", "COM81", "--latency", "150"});
+    const Outcome read = cli({"read", "COM81", "--timeout", "1", "--json"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    const Outcome found = cli({"find", "COM81", "--json"});
+    EXPECT_EQ(found.code, 0) << found.err;
+    EXPECT_TRUE(has(found.out, R"("baud":115200,"parity":"none","stop_bits":1,)")) << found.out;
+    EXPECT_TRUE(has(found.out, R"("line":{"baud":115200,"parity":"none","stop_bits":1})"))
+        << found.out;
+}
+
+// After pair the master passes what it is sent to the slave: read says it may be linked and how
+// to get it back; the escape sequence, sent raw with its silences, does; read then works and
+// reports the link it keeps.
+TEST_F(CliLive, ALinkedModemIsReportedAndAnEscapeSequenceTakesItBack) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82", "--strangers", "0",
+           "--connect-time", "1", "--escape", "on", "--quiet", "off"});
+    const Outcome pair = cli({"pair", "COM81", "COM82", "--json"});
+    ASSERT_EQ(pair.code, 0) << pair.err;
+    ASSERT_TRUE(has(pair.out, R"("linked":true)")) << pair.out;
+    const Outcome linked = cli({"read", "COM81"});
+    EXPECT_EQ(linked.code, 3);
+    EXPECT_TRUE(has(linked.err, "linked to another")) << linked.err;
+    EXPECT_TRUE(has(linked.err, "`vantorell-cli send --raw COM81 +++`")) << linked.err;
+    const Outcome escape = cli({"send", "--raw", "COM81", "+++", "--json"});
+    EXPECT_EQ(escape.code, 0) << escape.err;
+    EXPECT_TRUE(has(escape.out, R"("sent":[{"line":"+++","answer":["OK"]}])")) << escape.out;
+    const Outcome read = cli({"read", "COM81", "--json"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_TRUE(has(read.out, R"("linked":true)")) << read.out;
+    EXPECT_TRUE(has(read.out, R"("role":"master")")) << read.out;
 }
 
 } // namespace

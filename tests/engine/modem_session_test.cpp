@@ -110,6 +110,8 @@ TEST_F(ProbeAt9600, FindsTheModemAndSkipsASpeedThePortRefuses) {
     EXPECT_EQ(session.found()->reply, ProbeReply::Address);
     EXPECT_EQ(line.settings().baudRate, 9600u) << "the line stays where the modem answered";
     EXPECT_EQ(line.commands(), (Strings{"ATB?", "ATB?", "ATB?"}));
+    ASSERT_EQ(session.skipped().size(), 1u);
+    EXPECT_EQ(session.skipped()[0].line.baudRate, 57600u);
     EXPECT_EQ(session.link().read().address,
               std::wstring(modem.state().address.begin(), modem.state().address.end()));
 }
@@ -214,6 +216,16 @@ struct Scripted : testing::Test {
             session.advance();
         }
     }
+    // Ticks until the request numbered `writes` has gone, then the address `delay` ticks later.
+    void answerAfter(size_t writes, int delay) {
+        for (int i = 0; i < 100 && line.writes.size() < writes; ++i) {
+            ticks(1);
+        }
+        ASSERT_EQ(line.writes.size(), writes);
+        ticks(delay);
+        feed(kAddress);
+    }
+    static constexpr std::string_view kAddress = "0012-6F-A1B2C3\r\n";
 
     ScriptedLine line;
     ModemSession session{line, SessionOptions{.link = {.pacing = Pacing::ReplyDriven}}};
@@ -250,6 +262,51 @@ TEST_F(Scripted, ALateOkStaysWithTheAnswerItFollows) {
     EXPECT_EQ(line.writes.back(), flow) << "nothing goes on before the flow command's OK";
     feed("OK\r\n");
     EXPECT_NE(line.writes.back(), flow);
+}
+
+// A modem slower than a try's wait answers the first request while the second framing is on
+// the line, and the second as late: once those are in, the request is asked again, and its
+// delay shows which request was answered first.
+TEST_F(Scripted, ALateAnswerIsCreditedToTheTryItAnswers) {
+    const auto framing = [](uint8_t parity) {
+        return LineSettings{.baudRate = 9600, .parity = parity};
+    };
+    session.probe({.tries = {framing(0), framing(1), framing(2)}, .confirmLate = true});
+    ticks(8); // the first try's wait is over: the odd framing is asked
+    ASSERT_EQ(line.writes.size(), 2u);
+    ticks(4);
+    feed(kAddress); // the first request's answer
+    ticks(8);
+    feed(kAddress);     // the second's
+    answerAfter(3, 12); // asked again at odd parity: as slow as the first request's answer
+    answerAfter(4, 12); // and once more at no parity, which it answers as fast
+    ASSERT_TRUE(session.found());
+    EXPECT_EQ(session.found()->line.parity, 0);
+    EXPECT_EQ(line.settings().parity, 0) << "the line stays at the framing that was answered";
+    EXPECT_FALSE(session.busy());
+}
+
+TEST_F(Scripted, AnAnswerOnTimeIsConfirmedWithOneMoreRequest) {
+    session.probe({.tries = {LineSettings{.baudRate = 9600}, LineSettings{.baudRate = 4800}},
+                   .confirmLate = true});
+    ticks(9);
+    feed(kAddress); // at once after the second speed's request
+    answerAfter(3, 1);
+    ASSERT_TRUE(session.found());
+    EXPECT_EQ(session.found()->line.baudRate, 4800u);
+    EXPECT_EQ(line.writes.size(), 3u);
+}
+
+// A linked modem passes what it is sent to its peer: the peer's own probe arrives as command
+// lines ended by a CR alone, and the probe stops instead of sending more across.
+TEST_F(Scripted, CommandLinesFromTheFarSideShowALinkAndEndTheProbe) {
+    session.probe({.tries = {LineSettings{.baudRate = 9600}, LineSettings{.baudRate = 4800}}});
+    feed("ATB?\r");
+    ticks(3);
+    ASSERT_TRUE(session.failure());
+    EXPECT_EQ(session.failure()->kind, FailureKind::Linked);
+    EXPECT_EQ(line.writes, Strings{"ATB?"});
+    EXPECT_FALSE(session.busy());
 }
 
 } // namespace
