@@ -150,6 +150,9 @@ int usageError(const std::string& text, std::ostream& err) {
 }
 
 int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::ostream& err) {
+    if (const std::string distrust = device_map::portsFolderDistrust(); !distrust.empty()) {
+        err << "vantorell-cli: " << distrust << "\n";
+    }
     const auto ports = device_map::listPorts();
     std::vector<std::string> names;
     for (const auto& p : ports) {
@@ -179,7 +182,6 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
             out << "\n";
         }
     }
-    (void)err;
     return exitcode::kDone;
 }
 

@@ -3,14 +3,13 @@
 #include "platform/device_access.h"
 #include "platform/port_lock.h"
 #include "platform/serial_device.h"
+#include "tests/support/lock_folder.h"
+#include "tests/support/sleeper.h"
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,8 +18,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,12 +30,6 @@ std::string slurp(const fs::path& file) {
     return text.str();
 }
 
-pid_t spawn(const char* program, const char* argument) {
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
-    pid_t child = 0;
-    return posix_spawnp(&child, program, nullptr, nullptr, argv, environ) == 0 ? child : -1;
-}
-
 // A pty to open, and a lock folder of the test's own in place of the machine's.
 class PortLock : public testing::Test {
 protected:
@@ -47,15 +38,8 @@ protected:
         if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
             device_ = ptsname(master_);
         }
-        if (const char* old = std::getenv("VANTORELL_LOCK_DIR")) {
-            old_ = old;
-        }
-        ::setenv("VANTORELL_LOCK_DIR", locks_.str().c_str(), 1);
     }
-    ~PortLock() override {
-        ::setenv("VANTORELL_LOCK_DIR", old_.c_str(), 1);
-        ::close(master_);
-    }
+    ~PortLock() override { ::close(master_); }
 
     fs::path lockFile() const { return locks_.path() / port_lock::fileName(device_); }
     void writeLock(const std::string& text) const { std::ofstream(lockFile()) << text; }
@@ -65,10 +49,9 @@ protected:
         return text;
     }
 
-    TempDir locks_;
+    ScopedLockFolder locks_;
     int master_ = -1;
     std::string device_;
-    std::string old_;
 };
 
 TEST(PortLockName, IsTheDevicePathUnderDevWithoutSlashes) {
@@ -108,16 +91,15 @@ TEST_F(PortLock, IsHeldWhileOpenAndKeepsOtherPortsOfThisProgramOut) {
 }
 
 TEST_F(PortLock, ALiveLockRefusesAndNamesItsProgramAStaleOneIsReplaced) {
-    const pid_t other = spawn("sleep", "30");
-    ASSERT_GT(other, 0);
-    writeLock(pidLine(other));
+    Sleeper other;
+    ASSERT_GT(other.pid(), 0);
+    writeLock(pidLine(other.pid()));
     SerialDevice port;
     EXPECT_EQ(port.open(device_), EBUSY);
     EXPECT_EQ(describeOpenError(EBUSY, device_), "locked by sleep (process " +
-                                                     std::to_string(other) + "; lock file " +
+                                                     std::to_string(other.pid()) + "; lock file " +
                                                      lockFile().string() + ")");
-    ::kill(other, SIGKILL);
-    ::waitpid(other, nullptr, 0);
+    other.stop();
 
     ASSERT_EQ(port.open(device_), 0); // its process is gone: the lock is stale
     EXPECT_EQ(slurp(lockFile()), pidLine(::getpid()));
