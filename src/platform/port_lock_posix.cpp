@@ -28,6 +28,10 @@ Held& held() {
     return h;
 }
 
+// Taking and releasing run one at a time in this process, so that one thread never takes
+// another's fresh lock, not yet remembered, for a stale one of ours.
+std::mutex gate;
+
 extern "C" void releaseAtExit() {
     Held& h = held();
     const std::lock_guard lock(h.mutex);
@@ -203,6 +207,7 @@ std::string describe(const Holder& h) {
 }
 
 int acquire(const std::string& device, std::string& taken, const std::string& lockFolder) {
+    const std::lock_guard one(gate);
     taken.clear();
     if (!usableFolder(lockFolder)) {
         return 0;
@@ -234,6 +239,7 @@ void release(const std::string& taken) {
     if (taken.empty()) {
         return;
     }
+    const std::lock_guard one(gate);
     {
         Held& h = held();
         const std::lock_guard lock(h.mutex);
