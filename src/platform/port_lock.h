@@ -30,7 +30,7 @@ struct Holder {
 // Who keeps `device` locked, if anyone does.
 std::optional<Holder> holder(const std::string& device, const std::string& lockFolder = folder());
 
-// The reason for a refused open, for a user: "locked by picocom (process 1234; lock file ...)".
+// The reason for a refused open, for a user: "locked by cat (process 1234; lock file ...)".
 std::string describe(const Holder& holder);
 
 // Takes the lock for `device`: 0 and the lock file's path in `taken` (empty when the folder lets
