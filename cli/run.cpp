@@ -184,6 +184,9 @@ std::string probeState(const PortResult& r) {
 }
 
 int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::ostream& err) {
+    if (const std::string distrust = device_map::portsFolderDistrust(); !distrust.empty()) {
+        err << "vantorell-cli: " << distrust << "\n";
+    }
     const auto ports = device_map::listPorts();
     std::vector<std::string> names;
     for (const auto& p : ports) {
@@ -221,7 +224,6 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
             out << "\n";
         }
     }
-    (void)err;
     return exitcode::kDone;
 }
 

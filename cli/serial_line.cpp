@@ -25,6 +25,20 @@ std::string resolvePort(const std::string& port) {
     return device_map::devicePath(port).value_or("");
 }
 
+namespace {
+
+// A COM name the ports folder might have held is missing: say when the folder was passed over.
+std::string noSuchPort(const std::string& port) {
+    std::string text = port + ": no such port";
+    const std::string distrust = device_map::portsFolderDistrust();
+    if (!distrust.empty() && device_map::comNumber(port)) {
+        text += " (" + distrust + ")";
+    }
+    return text + "; `vantorell-cli ports` lists the COM names";
+}
+
+} // namespace
+
 const char* parityName(uint8_t parity) {
     return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
 }
@@ -48,11 +62,11 @@ std::string SerialLine::openDevice(const std::string& port) {
     openError_ = 0;
     path_ = resolvePort(port);
     if (path_.empty()) {
-        return port + ": no such port; `vantorell-cli ports` lists the COM names";
+        return noSuchPort(port);
     }
     if (const int error = device_.open(path_); error != 0) {
         openError_ = error;
-        return port + " (" + path_ + "): cannot be opened: " + describeOpenError(error);
+        return port + " (" + path_ + "): cannot be opened: " + describeOpenError(error, path_);
     }
     return {};
 }

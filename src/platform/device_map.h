@@ -45,6 +45,10 @@ struct Sources {
 // exists but is not ours alone (owned by another user or writable by others): links placed
 // there by someone else must not decide which device a name opens.
 std::string portsFolder();
+// Why the ports folder is not used although it exists, with what to do about it ("the ports
+// folder is not used: /run/user/1000/vantorell/ports is writable by others: chmod 700 ...");
+// empty when it is used or absent. Its names are missing then, so a user needs to be told.
+std::string portsFolderDistrust();
 // Creates the ports folder (mode 0700) if it is missing; its path, or empty on failure.
 std::string ensurePortsFolder();
 

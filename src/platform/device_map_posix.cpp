@@ -1,5 +1,6 @@
 #include "platform/device_map.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,12 +45,31 @@ struct Candidate {
 std::mutex poolMutex;
 std::map<std::string, int> poolNumbers;
 
-bool privateDirOrAbsent(const std::string& path) {
+std::string ownerName(uid_t uid) {
+    const passwd* user = getpwuid(uid);
+    return user != nullptr ? user->pw_name : "user " + std::to_string(uid);
+}
+
+// Why a folder of ours cannot be trusted with links that decide what a name opens; empty when
+// it is ours alone or absent.
+std::string distrust(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
-        return true;
+        return {};
     }
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!S_ISDIR(st.st_mode)) {
+        return path + " is not a folder: remove it";
+    }
+    if (st.st_uid != geteuid()) {
+        return path + " belongs to " + ownerName(st.st_uid) + ", not to you: remove it";
+    }
+    if ((st.st_mode & S_IWOTH) != 0) {
+        return path + " is writable by others: chmod 700 " + path;
+    }
+    if ((st.st_mode & S_IWGRP) != 0) {
+        return path + " is writable by its group: chmod 700 " + path;
+    }
+    return {};
 }
 
 std::string baseFolder() {
@@ -174,12 +194,16 @@ void assignFromPool(const Sources& sources, const std::vector<Candidate>& pendin
 } // namespace
 
 std::string portsFolder() {
+    return portsFolderDistrust().empty() ? baseFolder() + "/ports" : std::string();
+}
+
+std::string portsFolderDistrust() {
     const std::string base = baseFolder();
-    const std::string ports = base + "/ports";
-    if (!privateDirOrAbsent(base) || !privateDirOrAbsent(ports)) {
-        return {};
+    std::string why = distrust(base);
+    if (why.empty()) {
+        why = distrust(base + "/ports");
     }
-    return ports;
+    return why.empty() ? why : "the ports folder is not used: " + why;
 }
 
 std::string ensurePortsFolder() {

@@ -64,6 +64,10 @@ std::string portsFolder() {
     return {};
 }
 
+std::string portsFolderDistrust() {
+    return {};
+}
+
 std::string ensurePortsFolder() {
     return {};
 }

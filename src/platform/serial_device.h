@@ -1,7 +1,8 @@
 #pragma once
 // One serial device opened by path. Each system has its own file for it.
 //
-// On Linux, termios and poll. Opening is exclusive twice over: an advisory flock, which holds even
+// On Linux, termios and poll. Opening is exclusive three times over: the shared lock file that
+// other serial programs honour (platform/port_lock.h), an advisory flock, which holds even
 // against root and against a second opener in this process (the probe while a port is open), and
 // TIOCEXCL, which keeps other programs out. The descriptor is non-blocking; waiting is done with
 // poll, which a WakeEvent interrupts so that another thread can stop a waiting reader. Modem-line
@@ -56,7 +57,8 @@ public:
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
 
-    // 0, or the system's error number (EBUSY on Linux when another opener holds the device).
+    // 0, or the system's error number (EBUSY on Linux when another opener holds the device or
+    // a live lock file names it).
     int open(const std::string& path);
     void close();
     bool isOpen() const { return handle_ != kNoHandle; }
@@ -84,7 +86,9 @@ public:
 
 private:
     NativeHandle handle_ = kNoHandle;
+    std::string lockFile_; // held while open; empty where no lock is made
 };
 
-// What a failed open means to a user, for stderr or a status line.
-std::string describeOpenError(int error);
+// What a failed open of `device` means to a user, for stderr or a status line. With the device
+// named, the words come from what the system shows of it: who may open it, who holds its lock.
+std::string describeOpenError(int error, const std::string& device = {});

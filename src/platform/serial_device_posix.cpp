@@ -1,3 +1,5 @@
+#include "platform/device_access.h"
+#include "platform/port_lock.h"
 #include "platform/serial_device.h"
 #include "platform/termios_line.h"
 
@@ -6,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -108,17 +111,28 @@ SerialDevice::~SerialDevice() {
 
 int SerialDevice::open(const std::string& path) {
     close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         return errno;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+    // The lock comes first: opening a tty can change its modem lines under its owner.
+    std::string lock;
+    if (const int refused = port_lock::acquire(path, lock); refused != 0) {
+        return refused;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
+    }
+    if (error != 0) {
+        port_lock::release(lock);
         return error;
     }
     ioctl(fd, TIOCEXCL);
     handle_ = fd;
+    lockFile_ = lock;
     return 0;
 }
 
@@ -131,6 +145,8 @@ void SerialDevice::close() {
     ioctl(handle_, TIOCNXCL);
     ::close(handle_);
     handle_ = -1;
+    port_lock::release(lockFile_);
+    lockFile_.clear();
 }
 
 int SerialDevice::configure(const LineSettings& s) {
@@ -287,13 +303,18 @@ bool applyLineSettings(termios& t, const LineSettings& s) {
     return true;
 }
 
-std::string describeOpenError(int error) {
+std::string describeOpenError(int error, const std::string& device) {
     switch (error) {
     case EACCES:
-    case EPERM:
-        return "permission denied; serial devices usually belong to the dialout group: "
-               "sudo usermod -aG dialout $USER, then log in again";
-    case EBUSY: return "in use by another program or another port of this one";
+    case EPERM: {
+        const std::string why = device.empty() ? "" : device_access::deniedReason(device);
+        return why.empty() ? "permission denied" : "permission denied: " + why;
+    }
+    case EBUSY: {
+        const auto held = device.empty() ? std::nullopt : port_lock::holder(device);
+        return held ? port_lock::describe(*held)
+                    : "in use by another program or another port of this one";
+    }
     case ENOENT:
     case ENODEV:
     case ENXIO: return "no such device (unplugged?)";

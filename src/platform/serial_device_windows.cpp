@@ -400,7 +400,7 @@ std::string systemMessage(DWORD error) {
 
 } // namespace
 
-std::string describeOpenError(int error) {
+std::string describeOpenError(int error, const std::string&) {
     const auto code = static_cast<DWORD>(error);
     const std::string system = systemMessage(code);
     switch (code) {

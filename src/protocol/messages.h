@@ -64,13 +64,16 @@ inline constexpr const char* kControlRefused =
 inline constexpr const char* kSettingsFileRefused = "The settings file was not loaded.";
 // Our own: the second line of a failed Port Open, why it failed (%1 the device or COM name).
 inline constexpr const char* kWhyNoSuchPort = "No device has the name %1 now.";
+// %2: why the ports folder, where such names are kept, is passed over.
+inline constexpr const char* kWhyNoSuchPortDistrust = "No device has the name %1 now; %2.";
 inline constexpr const char* kWhyGone = "%1 is gone (unplugged?).";
-inline constexpr const char* kWhyDenied =
-    "Permission denied for %1: add your user to the group \"%2\" that owns it "
-    "(sudo usermod -aG %2 $USER), then log in again.";
-inline constexpr const char* kWhyDeniedNoGroup = "Permission denied for %1.";
+// %1: who may open the device and what would let the user do so.
+inline constexpr const char* kWhyDenied = "Permission denied: %1.";
+inline constexpr const char* kWhyDeniedNoFacts = "Permission denied for %1.";
 inline constexpr const char* kWhyBusyBy = "%1 is in use by %2.";
 inline constexpr const char* kWhyBusy = "%1 is in use by another program.";
+// %2: who holds the device's lock file, and the file.
+inline constexpr const char* kWhyLocked = "%1 is %2.";
 inline constexpr const char* kWhyHolder = "%1 (process %2)";
 inline constexpr const char* kWhyThisProgram = "this program";
 inline constexpr const char* kWhyGrabber = "%1 is running; it is known to take such devices.";

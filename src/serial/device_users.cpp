@@ -1,8 +1,5 @@
 #include "serial/device_users.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -28,15 +25,6 @@ std::string processName(const fs::path& process) {
 }
 
 } // namespace
-
-std::string owningGroup(const std::string& device) {
-    struct stat info {};
-    if (::stat(device.c_str(), &info) != 0) {
-        return {};
-    }
-    const group* owner = ::getgrgid(info.st_gid);
-    return owner != nullptr ? owner->gr_name : std::string();
-}
 
 std::vector<Holder> holders(const std::string& device, const std::string& procRoot) {
     std::error_code error;

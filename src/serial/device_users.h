@@ -1,7 +1,7 @@
 #pragma once
-// What the system tells about who may use a serial device and who holds it, so a failed open
-// can say why: the group that owns the device, the processes that have it open (as far as
-// /proc shows them to us), and the services known to grab such devices that are running.
+// What the system tells about who holds a serial device, so a failed open can say why: the
+// processes that have it open (as far as /proc shows them to us), and the services known to
+// grab such devices that are running.
 
 #include <string>
 #include <sys/types.h>
@@ -14,8 +14,6 @@ struct Holder {
     std::string name;
 };
 
-// The name of the group that owns `device`; empty when unknown.
-std::string owningGroup(const std::string& device);
 // Processes with `device` open; only those whose descriptors /proc lets us read.
 std::vector<Holder> holders(const std::string& device, const std::string& procRoot = "/proc");
 // "ModemManager" and "brltty" when running: both are known to open serial adapters.

@@ -26,7 +26,7 @@ PortError openError(const std::string& device, int error) {
     if (device.empty()) {
         return {PortErrorKind::NoSuchPort, {}, "no device has this name"};
     }
-    return {openErrorKind(error), device, describeOpenError(error)};
+    return {openErrorKind(error), device, describeOpenError(error, device)};
 }
 
 PortError lineError(const std::string& device, int error) {

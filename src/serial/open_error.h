@@ -1,5 +1,6 @@
 #pragma once
-// A failed open as the caller sees it: the kind from the errno, the words from the system.
+// A failed open as the caller sees it: the kind from the errno, the words from the system and
+// from what it shows of the device (its owner and mode, the holder of its lock).
 
 #include "protocol/port_error.h"
 

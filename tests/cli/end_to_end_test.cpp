@@ -6,9 +6,12 @@
 #include "cli/run.h"
 #include "cli/serial_line.h"
 #include "cli/terminal.h"
+#include "platform/port_lock.h"
 #include "tests/cli/cli_process.h"
 #include "tests/sim/program_support.h"
+#include "tests/support/lock_folder.h"
 #include "tests/support/runtime_dir.h"
+#include "tests/support/sleeper.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <cctype>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -198,6 +202,45 @@ TEST_F(CliLive, ExitCodesForUsageProfileAndMissingModems) {
     const Outcome missing = cli({"read", "COM99"});
     EXPECT_EQ(missing.code, 3);
     EXPECT_TRUE(has(missing.err, "COM99: no such port")) << missing.err;
+}
+
+// Another program's lock keeps the port from us, named; once that program is gone its lock is
+// stale, and ours is gone again when the command is done.
+TEST_F(CliLive, HonoursLockFilesAndLeavesNoneBehind) {
+    start({"--port", "COM81"});
+    const std::string device = std::filesystem::canonical(runtime_.ports() + "/COM81").string();
+    const ScopedLockFolder locks;
+    const std::string lock = (locks.path() / port_lock::fileName(device)).string();
+    auto other = std::make_unique<Sleeper>();
+    std::ofstream(lock) << "      " << other->pid() << "\n";
+
+    const Outcome locked = cli({"read", "COM81"});
+    EXPECT_NE(locked.code, 0);
+    EXPECT_TRUE(has(locked.err, "COM81 (" + device +
+                                    "): cannot be opened: locked by sleep (process " +
+                                    std::to_string(other->pid()) + "; lock file " + lock + ")"))
+        << locked.err;
+    other.reset();
+
+    const Outcome read = cli({"read", "COM81"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// Links in a folder others may write are passed over on purpose; a missing name says so.
+TEST_F(CliLive, SaysWhyTheNamesOfAnUntrustedPortsFolderAreMissing) {
+    start({"--port", "COM81"});
+    std::filesystem::permissions(runtime_.ports(), std::filesystem::perms::all);
+    const std::string why = "the ports folder is not used: " + runtime_.ports() +
+                            " is writable by others: chmod 700 " + runtime_.ports();
+    const Outcome missing = cli({"read", "COM81"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_TRUE(has(missing.err, "COM81: no such port (" + why + "); `vantorell-cli ports`"))
+        << missing.err;
+    const Outcome listed = cli({"ports"});
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_TRUE(has(listed.err, why)) << listed.err;
+    EXPECT_FALSE(has(listed.out, "COM81")) << listed.out;
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "pages/common/open_failure.h"
 #include "serial/device_users.h"
 #include "serial/open_error.h"
+#include "tests/support/lock_folder.h"
+#include "tests/support/runtime_dir.h"
+#include "tests/support/sleeper.h"
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
@@ -30,14 +33,23 @@ protected:
     std::string device_ = (dir_.path() / "ttyFake0").string();
 };
 
-TEST_F(OpenFailureReason, NamesTheGroupToJoinWhenPermissionIsDenied) {
-    const group* own = ::getgrgid(::getgid());
-    ASSERT_NE(own, nullptr);
-    const QString expected = QString("Permission denied for %1: add your user to the group "
-                                     "\"%2\" that owns it (sudo usermod -aG %2 $USER), then "
-                                     "log in again.")
-                                 .arg(QString::fromStdString(device_), own->gr_name);
-    EXPECT_EQ(reason(PortErrorKind::AccessDenied), expected);
+// A device only its owner may use gets no advice to join a group that would not help.
+TEST_F(OpenFailureReason, NamesTheDevicesOwnerGroupAndModeWhenPermissionIsDenied) {
+    ASSERT_EQ(::chown(device_.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(device_.c_str(), 0600), 0);
+    EXPECT_EQ(reason(PortErrorKind::AccessDenied),
+              QString("Permission denied: %1 is root:root 0600: only root may open it.")
+                  .arg(QString::fromStdString(device_)));
+
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) {
+        GTEST_SKIP() << "no dialout group here";
+    }
+    ASSERT_EQ(::chown(device_.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(device_.c_str(), 0660), 0);
+    EXPECT_TRUE(reason(PortErrorKind::AccessDenied)
+                    .endsWith("0660: members of the group dialout may open it: sudo usermod -aG "
+                              "dialout $USER, then log in again."));
 }
 
 TEST_F(OpenFailureReason, NamesTheProcessThatHoldsTheDevice) {
@@ -68,6 +80,28 @@ TEST_F(OpenFailureReason, NamesTheProcessThatHoldsTheDevice) {
                                     .arg(QString::fromStdString(device_))
                                     .arg(child)))
         << busy.toStdString();
+}
+
+TEST_F(OpenFailureReason, NamesTheProgramWhoseLockFileHoldsTheDevice) {
+    const ScopedLockFolder locks;
+    Sleeper other;
+    const std::string lockFile = (locks.path() / "LCK..ttyFake0").string();
+    std::ofstream(lockFile) << "      " << other.pid() << "\n";
+    EXPECT_EQ(reason(PortErrorKind::Busy).toStdString(), device_ + " is locked by sleep (process " +
+                                                             std::to_string(other.pid()) +
+                                                             "; lock file " + lockFile + ").");
+}
+
+TEST_F(OpenFailureReason, SaysWhyTheNamesOfAnUntrustedPortsFolderAreMissing) {
+    ScopedRuntimeDir runtime;
+    const std::string missing = "No device has the name COM7 now";
+    EXPECT_EQ(openFailureReason("COM7", {PortErrorKind::NoSuchPort, {}, "x"}),
+              QString::fromStdString(missing + "."));
+    std::filesystem::permissions(runtime.ports(), std::filesystem::perms::all);
+    EXPECT_EQ(openFailureReason("COM7", {PortErrorKind::NoSuchPort, {}, "x"}),
+              QString::fromStdString(missing +
+                                     "; the ports folder is not used: " + runtime.ports() +
+                                     " is writable by others: chmod 700 " + runtime.ports() + "."));
 }
 
 TEST_F(OpenFailureReason, SaysWhenTheDeviceIsGoneOrNotSerial) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,36 @@ TEST(PortsFolder, IsCreatedPrivateAndRefusedWhenOthersCanWriteIt) {
     fs::permissions(base, fs::perms::owner_all);
     ASSERT_EQ(::chown(runtime.ports().c_str(), 65534, 65534), 0);
     EXPECT_EQ(device_map::portsFolder(), "");
+}
+
+// A folder passed over is named with the reason and the remedy; a usable or absent one is not.
+TEST(PortsFolder, SaysWhyItIsNotUsed) {
+    ScopedRuntimeDir runtime;
+    const std::string ports = runtime.ports();
+    const std::string base = fs::path(ports).parent_path().string();
+    EXPECT_EQ(device_map::portsFolderDistrust(), "");
+
+    fs::permissions(base, fs::perms::all);
+    EXPECT_EQ(device_map::portsFolderDistrust(), "the ports folder is not used: " + base +
+                                                     " is writable by others: chmod 700 " + base);
+    fs::permissions(base, fs::perms::owner_all);
+    fs::permissions(ports, fs::perms::owner_all | fs::perms::group_write);
+    EXPECT_EQ(device_map::portsFolderDistrust(), "the ports folder is not used: " + ports +
+                                                     " is writable by its group: chmod 700 " +
+                                                     ports);
+    fs::permissions(ports, fs::perms::owner_all);
+    ASSERT_EQ(::chown(ports.c_str(), 65534, 65534), 0);
+    const passwd* nobody = ::getpwuid(65534);
+    EXPECT_EQ(device_map::portsFolderDistrust(),
+              "the ports folder is not used: " + ports + " belongs to " +
+                  (nobody != nullptr ? std::string(nobody->pw_name) : "user 65534") +
+                  ", not to you: remove it");
+
+    fs::remove(ports);
+    EXPECT_EQ(device_map::portsFolderDistrust(), "");
+    std::ofstream(ports) << "";
+    EXPECT_EQ(device_map::portsFolderDistrust(),
+              "the ports folder is not used: " + ports + " is not a folder: remove it");
 }
 
 } // namespace

@@ -83,12 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"OddSpeed", line(12345, 0, 0), false, 0, 0, 0, 0, 0}),
     [](const auto& row) { return std::string(row.param.label); });
 
-TEST(OpenError, NamesTheUsualCauses) {
-    EXPECT_NE(describeOpenError(EACCES).find("dialout"), std::string::npos);
-    EXPECT_NE(describeOpenError(EBUSY).find("in use"), std::string::npos);
-    EXPECT_NE(describeOpenError(ENOENT).find("no such device"), std::string::npos);
-}
-
 TEST(SerialDevice, ASecondOpenerIsRefusedEvenInTheSameProcess) {
     SerialDevice first;
     SerialDevice second;

@@ -1,5 +1,8 @@
 #include "pages/common/open_failure.h"
 
+#include "platform/device_access.h"
+#include "platform/device_map.h"
+#include "platform/port_lock.h"
 #include "protocol/messages.h"
 #include "serial/device_users.h"
 #include "serial/open_error.h"
@@ -43,6 +46,10 @@ QString holdersText(const std::vector<device_users::Holder>& holders) {
 }
 
 QString busyReason(const QString& device, const std::string& path) {
+    if (const auto locked = port_lock::holder(path)) {
+        return text(msg::kWhyLocked)
+            .arg(device, QString::fromStdString(port_lock::describe(*locked)));
+    }
     const auto holders = device_users::holders(path);
     QString reason = holders.empty() ? text(msg::kWhyBusy).arg(device)
                                      : text(msg::kWhyBusyBy).arg(device, holdersText(holders));
@@ -58,12 +65,17 @@ QString openFailureReason(const std::string& portName, const PortError& error) {
     const QString device = QString::fromStdString(error.device.empty() ? portName : error.device);
     switch (error.kind) {
     case PortErrorKind::None: return {};
-    case PortErrorKind::NoSuchPort: return text(msg::kWhyNoSuchPort).arg(device);
+    case PortErrorKind::NoSuchPort: {
+        const std::string distrust = device_map::portsFolderDistrust();
+        return distrust.empty() ? text(msg::kWhyNoSuchPort).arg(device)
+                                : text(msg::kWhyNoSuchPortDistrust)
+                                      .arg(device, QString::fromStdString(distrust));
+    }
     case PortErrorKind::NoSuchDevice: return text(msg::kWhyGone).arg(device);
     case PortErrorKind::AccessDenied: {
-        const std::string group = device_users::owningGroup(error.device);
-        return group.empty() ? text(msg::kWhyDeniedNoGroup).arg(device)
-                             : text(msg::kWhyDenied).arg(device, QString::fromStdString(group));
+        const std::string why = device_access::deniedReason(error.device);
+        return why.empty() ? text(msg::kWhyDeniedNoFacts).arg(device)
+                           : text(msg::kWhyDenied).arg(QString::fromStdString(why));
     }
     case PortErrorKind::Busy: return busyReason(device, error.device);
     case PortErrorKind::CannotConfigure:
