@@ -9,6 +9,11 @@ export VT_WINEPREFIX=$PWD/build/wine
 # Leave no wine server behind, whatever happens.
 trap 'WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 scripts/wine-run.sh --prepare # before the build lists the tests through wine
+# One wine server for the whole run, its services up before the first test: started under the
+# first test (or ending between two tests, as a server does after three idle seconds) it has
+# left that test hanging at its exit or cut another's connection.
+WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -p
+scripts/wine-run.sh wineboot >/dev/null 2>&1 || true
 scripts/build.sh windows
 ctest --preset windows -j "$(nproc)"
 if [ ! -f build/debug/CMakeCache.txt ]; then
