@@ -99,7 +99,8 @@ DeviceProperties propertiesFromWindows(std::string_view hardwareId, std::string_
     // A USB device's instance id ends with its serial number, when it has one; without one the
     // system makes up a path with '&' in it.
     const auto slash = instanceId.rfind('\\');
-    const std::string_view last = slash == std::string_view::npos ? "" : instanceId.substr(slash + 1);
+    const std::string_view last =
+        slash == std::string_view::npos ? "" : instanceId.substr(slash + 1);
     if (instanceId.substr(0, 4) == "USB\\" && !last.empty() &&
         last.find('&') == std::string_view::npos) {
         p["ID_SERIAL_SHORT"] = last;

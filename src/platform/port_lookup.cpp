@@ -34,8 +34,9 @@ PortLookup bySerial(std::string_view serial, const std::vector<device_map::PortN
     if (matches.size() > 1) {
         return {{}, asked + " is ambiguous: " + devices + "; name one by its COM name or path"};
     }
-    return {{}, asked + ": no adapter has that serial number; ports: " +
-                    candidateList(ports, identify)};
+    return {{},
+            asked +
+                ": no adapter has that serial number; ports: " + candidateList(ports, identify)};
 }
 
 } // namespace
@@ -65,9 +66,10 @@ PortLookup lookUpPort(std::string_view name, const std::vector<device_map::PortN
     if (!name.empty() && (name.front() == '/' || name.starts_with("\\\\.\\"))) {
         return {std::string(name), {}}; // a path is opened as given: a stable link follows itself
     }
-    return {{}, "'" + std::string(name) +
-                    "' is no port name: give a COM name, a device path or serial:NUMBER; ports: " +
-                    candidateList(ports, identify)};
+    return {{},
+            "'" + std::string(name) +
+                "' is no port name: give a COM name, a device path or serial:NUMBER; ports: " +
+                candidateList(ports, identify)};
 }
 
 PortLookup lookUpPort(std::string_view name) {

@@ -66,10 +66,14 @@ const Adapter kUdevAdapters[] = {
      {"2e8a", "000a", "Raspberry Pi", "Pico", "E66038B7133A6F2C", "cdc_acm",
       "/dev/serial/by-id/usb-Raspberry_Pi_Pico_E66038B7133A6F2C-if00", false},
      "Raspberry Pi Pico, 2e8a:000a, serial E66038B7133A6F2C, cdc_acm"},
-    {"a board's own UART", {{"DEVNAME", "/dev/ttyS0"}, {"DRIVER", "serial8250"}},
-     {"", "", "", "", "", "serial8250", "", false}, "serial8250"},
-    {"the simulated modem", {{"DEVNAME", "/dev/pts/3"}},
-     {"", "", "", "", "", "", "", true}, "simulated"},
+    {"a board's own UART",
+     {{"DEVNAME", "/dev/ttyS0"}, {"DRIVER", "serial8250"}},
+     {"", "", "", "", "", "serial8250", "", false},
+     "serial8250"},
+    {"the simulated modem",
+     {{"DEVNAME", "/dev/pts/3"}},
+     {"", "", "", "", "", "", "", true},
+     "simulated"},
     {"nothing known", {{"DEVNAME", "/dev/ttyX"}}, {}, ""},
 };
 
@@ -106,25 +110,41 @@ struct WindowsPort {
 // Two adapters of one kind differ only by their serial numbers.
 TEST(WindowsAdapters, AreNamedByTheirIdsAndInstance) {
     const WindowsPort ports[] = {
-        {"FTDIBUS\\COMPORT&VID_0403&PID_6001", "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000",
-         "FTDI", "USB Serial Port", "FTSER2K",
+        {"FTDIBUS\\COMPORT&VID_0403&PID_6001",
+         "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000",
+         "FTDI",
+         "USB Serial Port",
+         "FTSER2K",
          {"0403", "6001", "FTDI", "USB Serial Port", "A50285BI", "ftser2k",
           "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000", false}},
-        {"FTDIBUS\\COMPORT&VID_0403&PID_6001", "FTDIBUS\\VID_0403+PID_6001+B7731XQ2A\\0000",
-         "FTDI", "USB Serial Port", "FTSER2K",
+        {"FTDIBUS\\COMPORT&VID_0403&PID_6001",
+         "FTDIBUS\\VID_0403+PID_6001+B7731XQ2A\\0000",
+         "FTDI",
+         "USB Serial Port",
+         "FTSER2K",
          {"0403", "6001", "FTDI", "USB Serial Port", "B7731XQ2", "ftser2k",
           "FTDIBUS\\VID_0403+PID_6001+B7731XQ2A\\0000", false}},
-        {"USB\\VID_10C4&PID_EA60&REV_0100", "USB\\VID_10C4&PID_EA60\\0001", "Silicon Labs",
-         "Silicon Labs CP210x USB to UART Bridge", "silabser",
+        {"USB\\VID_10C4&PID_EA60&REV_0100",
+         "USB\\VID_10C4&PID_EA60\\0001",
+         "Silicon Labs",
+         "Silicon Labs CP210x USB to UART Bridge",
+         "silabser",
          {"10c4", "ea60", "Silicon Labs", "Silicon Labs CP210x USB to UART Bridge", "0001",
           "silabser", "USB\\VID_10C4&PID_EA60\\0001", false}},
-        {"USB\\VID_1A86&PID_7523&REV_0264", "USB\\VID_1A86&PID_7523\\5&2A1B3C4D&0&2", "wch.cn",
-         "USB-SERIAL CH340", "CH341SER_A64",
+        {"USB\\VID_1A86&PID_7523&REV_0264",
+         "USB\\VID_1A86&PID_7523\\5&2A1B3C4D&0&2",
+         "wch.cn",
+         "USB-SERIAL CH340",
+         "CH341SER_A64",
          {"1a86", "7523", "wch.cn", "USB-SERIAL CH340", "", "ch341ser_a64",
           "USB\\VID_1A86&PID_7523\\5&2A1B3C4D&0&2", false}},
-        {"ACPI\\PNP0501", "ACPI\\PNP0501\\1", "(Standard port types)", "Communications Port",
-         "Serial", {"", "", "(Standard port types)", "Communications Port", "", "serial",
-                    "ACPI\\PNP0501\\1", false}},
+        {"ACPI\\PNP0501",
+         "ACPI\\PNP0501\\1",
+         "(Standard port types)",
+         "Communications Port",
+         "Serial",
+         {"", "", "(Standard port types)", "Communications Port", "", "serial", "ACPI\\PNP0501\\1",
+          false}},
     };
     for (const WindowsPort& p : ports) {
         SCOPED_TRACE(p.instanceId);
@@ -173,10 +193,8 @@ struct Lookup {
 
 TEST(PortLookups, FindTheDeviceOrListTheCandidates) {
     const std::vector<device_map::PortName> ports{
-        {1, "COM1", "/dev/ttyS0", false},
-        {11, "COM11", "/dev/pts/3", true},
-        {21, "COM21", "/dev/ttyUSB0", false},
-        {22, "COM22", "/dev/ttyUSB1", false},
+        {1, "COM1", "/dev/ttyS0", false},     {11, "COM11", "/dev/pts/3", true},
+        {21, "COM21", "/dev/ttyUSB0", false}, {22, "COM22", "/dev/ttyUSB1", false},
         {23, "COM23", "/dev/ttyUSB2", false},
     };
     const Lookup cases[] = {
@@ -186,10 +204,12 @@ TEST(PortLookups, FindTheDeviceOrListTheCandidates) {
         {"/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0",
          "/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0", ""},
         {"serial:A50285BI", "/dev/ttyUSB0", ""},
-        {"serial:B7731XQ2", "", "serial:B7731XQ2 is ambiguous: COM22 (/dev/ttyUSB1, serial "
-                                "B7731XQ2), COM23 (/dev/ttyUSB2, serial B7731XQ2)"},
-        {"serial:NOPE", "", "serial:NOPE: no adapter has that serial number; ports: COM1 "
-                            "(/dev/ttyS0), COM11 (/dev/pts/3, simulated), COM21"},
+        {"serial:B7731XQ2", "",
+         "serial:B7731XQ2 is ambiguous: COM22 (/dev/ttyUSB1, serial "
+         "B7731XQ2), COM23 (/dev/ttyUSB2, serial B7731XQ2)"},
+        {"serial:NOPE", "",
+         "serial:NOPE: no adapter has that serial number; ports: COM1 "
+         "(/dev/ttyS0), COM11 (/dev/pts/3, simulated), COM21"},
         {"serial:", "", "serial:: no adapter has that serial number"},
         {"COM9", "", "COM9: no such port; ports: COM1 (/dev/ttyS0)"},
         {"ttyUSB0", "", "'ttyUSB0' is no port name: give a COM name"},
