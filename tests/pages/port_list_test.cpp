@@ -43,6 +43,19 @@ TEST_F(PortListTest, ListsInSortedComboOrder) {
     EXPECT_EQ(combo.itemData(combo.findText("COM210"), Qt::ToolTipRole).toString(), "/dev/zero");
 }
 
+// The adapter behind a name, as far as the system knows it: a pseudo-terminal is the simulated
+// modem's.
+TEST_F(PortListTest, ItemsSayWhatAdapterIsBehindThem) {
+    runtime_.link("COM205", "/dev/pts/ptmx");
+    QComboBox combo;
+    refreshPortList(&combo);
+    const int item = combo.findText("COM205");
+    ASSERT_GE(item, 0);
+    EXPECT_EQ(combo.itemData(item, Qt::ToolTipRole).toString(), "/dev/pts/ptmx\nsimulated");
+    EXPECT_EQ(combo.itemData(item, Qt::AccessibleDescriptionRole).toString(),
+              "/dev/pts/ptmx\nsimulated");
+}
+
 TEST_F(PortListTest, KeepsAChoiceThatIsStillPresentAndDropsOneThatWent) {
     runtime_.link("COM231", "/dev/null");
     runtime_.link("COM232", "/dev/zero");

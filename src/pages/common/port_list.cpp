@@ -1,6 +1,7 @@
 #include "pages/common/port_list.h"
 
 #include "platform/device_map.h"
+#include "platform/port_identity.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -12,7 +13,21 @@ namespace {
 
 // The combos behave as sorted combo boxes: each name goes in front of the first entry that
 // compares greater, case-insensitively, so COM10 comes before COM3.
-void insertSorted(QComboBox* combo, const QString& name, const QString& device) {
+// The device, and the adapter behind it when the system knows it: a tooltip and what a screen
+// reader says of the item.
+QString describePort(const device_map::PortName& port) {
+    QString text = QString::fromStdString(port.device);
+    const PortIdentity id = identifyDevice(port.device);
+    if (const std::string adapter = describeIdentity(id); !adapter.empty()) {
+        text += "\n" + QString::fromStdString(adapter);
+    }
+    if (!id.stablePath.empty()) {
+        text += "\n" + QString::fromStdString(id.stablePath);
+    }
+    return text;
+}
+
+void insertSorted(QComboBox* combo, const QString& name, const QString& description) {
     int at = combo->count();
     for (int i = 0; i < combo->count(); ++i) {
         if (QString::compare(combo->itemText(i), name, Qt::CaseInsensitive) > 0) {
@@ -21,7 +36,8 @@ void insertSorted(QComboBox* combo, const QString& name, const QString& device) 
         }
     }
     combo->insertItem(at, name);
-    combo->setItemData(at, device, Qt::ToolTipRole);
+    combo->setItemData(at, description, Qt::ToolTipRole);
+    combo->setItemData(at, description, Qt::AccessibleDescriptionRole);
 }
 
 void showChoice(QComboBox* combo, const QString& remembered, bool stillPresent) {
@@ -50,14 +66,18 @@ std::vector<device_map::PortName> currentPorts() {
 // Refilling is not a user choice, so the combos emit no change signals for it.
 void refill(std::initializer_list<QComboBox*> combos) {
     const auto ports = currentPorts();
+    std::vector<QString> descriptions;
+    for (const auto& port : ports) {
+        descriptions.push_back(describePort(port));
+    }
     for (QComboBox* combo : combos) {
         const QSignalBlocker blocker(combo);
         const QString remembered = combo->currentText();
         combo->clear();
         bool stillPresent = false;
-        for (const auto& port : ports) {
-            const QString name = QString::fromStdString(port.name);
-            insertSorted(combo, name, QString::fromStdString(port.device));
+        for (size_t i = 0; i < ports.size(); ++i) {
+            const QString name = QString::fromStdString(ports[i].name);
+            insertSorted(combo, name, descriptions[i]);
             stillPresent = stillPresent || name == remembered;
         }
         showChoice(combo, remembered, stillPresent);
