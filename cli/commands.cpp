@@ -5,7 +5,7 @@
 namespace {
 
 constexpr std::array<CommandInfo, 11> kCommands{{
-    {"ports", 0, 0, "", "Lists the COM names with their devices.",
+    {"ports", 0, 0, "", "Lists the COM names with their devices and the adapters behind them.",
      "  --probe             ask each port whether a modem answers (and its address)\n"
      "  --json              one JSON object per port\n",
      "vantorell-cli ports --probe"},

@@ -217,7 +217,8 @@ Commands:
   find PORT                     finds a modem at unknown line settings (--fix: echo and
                                 result codes back on)
 
-PORT is a COM name (COM7) or, on Linux, a device path (/dev/ttyUSB0).
+PORT is a COM name (COM7), a device path (/dev/ttyUSB0, /dev/serial/by-id/...) or
+serial:NUMBER, the USB adapter's serial number (`ports` shows it), whatever socket it is in.
 Keys: name pin bond role baud parity stop_bits echo result_codes discoverable
       auto_connect escape sleep flow_control
 

@@ -10,6 +10,7 @@
 #include "platform/device_map.h"
 #include "platform/interrupts.h"
 #include "platform/line_input.h"
+#include "platform/port_identity.h"
 #include "protocol/text.h"
 
 #include <algorithm>
@@ -183,6 +184,24 @@ std::string probeState(const PortResult& r) {
     return r.error;
 }
 
+// The adapter behind a port as JSON members: null where the system does not say.
+std::string identityJson(const PortIdentity& id) {
+    const auto textOrNull = [](const std::string& t) {
+        return t.empty() ? "null" : jsonString(t);
+    };
+    std::string usb = "null";
+    if (id.usb()) {
+        usb = "{\"vendor_id\":" + jsonString(id.vendorId) +
+              ",\"product_id\":" + jsonString(id.productId) +
+              ",\"manufacturer\":" + textOrNull(id.manufacturer) +
+              ",\"product\":" + textOrNull(id.product) + "}";
+    }
+    return ",\"usb\":" + usb + ",\"serial_number\":" + textOrNull(id.serialNumber) +
+           ",\"driver\":" + textOrNull(id.driver) +
+           ",\"stable_path\":" + textOrNull(id.stablePath) +
+           ",\"simulated\":" + (id.simulated ? "true" : "false");
+}
+
 int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::ostream& err) {
     if (const std::string distrust = device_map::portsFolderDistrust(); !distrust.empty()) {
         err << "vantorell-cli: " << distrust << "\n";
@@ -201,9 +220,10 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
         const PortResult* r = o.probe ? &probed[i] : nullptr;
         const bool answers = r != nullptr && r->exit == exitcode::kDone;
         const std::string state = r == nullptr ? "" : probeState(*r);
+        const PortIdentity id = identifyDevice(p.device);
         if (o.json) {
             out << "{\"port\":" << jsonString(p.name) << ",\"device\":" << jsonString(p.device)
-                << ",\"registered\":" << (p.registered ? "true" : "false");
+                << ",\"registered\":" << (p.registered ? "true" : "false") << identityJson(id);
             if (r != nullptr) {
                 out << ",\"answers\":" << (answers ? "true" : "false")
                     << ",\"address\":" << addressJson(r->address);
@@ -216,7 +236,9 @@ int portsCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, 
             }
             out << "}\n";
         } else {
-            out << printable(p.name) << "\t" << printable(p.device)
+            const std::string adapter = describeIdentity(id);
+            out << printable(p.name) << "\t" << printable(p.device) << "\t"
+                << (adapter.empty() ? "-" : printable(adapter))
                 << (p.registered ? "\t(registered)" : "");
             if (r != nullptr) {
                 out << "\t" << state;

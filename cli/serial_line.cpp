@@ -1,6 +1,7 @@
 #include "cli/serial_line.h"
 
 #include "platform/device_map.h"
+#include "platform/port_lookup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,20 +19,13 @@ bool refused(uint32_t rate) {
 
 } // namespace
 
-std::string resolvePort(const std::string& port) {
-    if (!port.empty() && port.front() == '/') {
-        return port;
-    }
-    return device_map::devicePath(port).value_or("");
-}
-
 namespace {
 
 // A COM name the ports folder might have held is missing: say when the folder was passed over.
 std::string noSuchPort(const std::string& port) {
     std::string text = port + ": no such port";
     const std::string distrust = device_map::portsFolderDistrust();
-    if (!distrust.empty() && device_map::comNumber(port)) {
+    if (!distrust.empty()) {
         text += " (" + distrust + ")";
     }
     return text + "; `vantorell-cli ports` lists the COM names";
@@ -60,9 +54,10 @@ void SerialLine::refuseSpeeds(std::vector<uint32_t> rates) {
 std::string SerialLine::openDevice(const std::string& port) {
     port_ = port;
     openError_ = 0;
-    path_ = resolvePort(port);
+    const PortLookup found = lookUpPort(port);
+    path_ = found.device;
     if (path_.empty()) {
-        return noSuchPort(port);
+        return device_map::comNumber(port) ? noSuchPort(port) : found.error;
     }
     if (const int error = device_.open(path_); error != 0) {
         openError_ = error;

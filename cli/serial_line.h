@@ -45,10 +45,6 @@ private:
     int openError_ = 0;
 };
 
-// The device for a port argument: a COM name through the ports folder and the machine's
-// serial devices, or a path as given.
-std::string resolvePort(const std::string& port);
-
 // "8N1", and with the speed: "115200 8N1".
 std::string describeFraming(const LineSettings& line);
 std::string describeLine(const LineSettings& line);

@@ -12,6 +12,9 @@ scripts/wine-run.sh --prepare # before the build lists the tests through wine
 # One wine server for the whole run, its services up before the first test: started under the
 # first test (or ending between two tests, as a server does after three idle seconds) it has
 # left that test hanging at its exit or cut another's connection.
+# A server still running (as after the prefix was made) cannot be made persistent: end it first.
+WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
 WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -p
 scripts/wine-run.sh wineboot >/dev/null 2>&1 || true
 scripts/build.sh windows

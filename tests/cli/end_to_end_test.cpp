@@ -84,6 +84,24 @@ TEST_F(CliLive, ReadGivesTypedJsonAndTextByComNameOrDevice) {
     EXPECT_TRUE(has(text.out, "name          Lab 1")) << text.out;
 }
 
+// Each port says what is behind it; a name that is no port lists what there is.
+TEST_F(CliLive, PortsSayWhichAdapterIsBehindEachName) {
+    start({"--port", "COM81"});
+    const Outcome text = cli({"ports"});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_TRUE(has(text.out, "COM81\t/dev/pts/")) << text.out;
+    EXPECT_TRUE(has(text.out, "\tsimulated\t(registered)\n")) << text.out;
+    const Outcome json = cli({"ports", "--json"});
+    EXPECT_TRUE(has(json.out, R"("registered":true,"usb":null,"serial_number":null,"driver":null,)"
+                              R"("stable_path":null,"simulated":true})"))
+        << json.out;
+    const Outcome unknown = cli({"read", "serial:A50285BI"});
+    EXPECT_EQ(unknown.code, 3);
+    EXPECT_TRUE(has(unknown.err, "serial:A50285BI: no adapter has that serial number; ports: "))
+        << unknown.err;
+    EXPECT_TRUE(has(unknown.err, "COM81 (/dev/pts/")) << unknown.err;
+}
+
 TEST_F(CliLive, WriteProgramsSeveralModemsAtOnceAndSendsOnlyDifferences) {
     start({"--modems", "3", "--port", "COM81", "--port", "COM82", "--port", "COM83"});
     const std::string path =
