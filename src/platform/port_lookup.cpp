@@ -73,5 +73,12 @@ PortLookup lookUpPort(std::string_view name, const std::vector<device_map::PortN
 }
 
 PortLookup lookUpPort(std::string_view name) {
+    // The system's own rule for a COM name first: on Windows a name the registry does not list
+    // may still open.
+    if (device_map::comNumber(name)) {
+        if (auto device = device_map::devicePath(name)) {
+            return {*device, {}};
+        }
+    }
     return lookUpPort(name, device_map::listPorts(), identifyDevice);
 }
