@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -63,6 +64,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    // The pages remember the ports they open; the pictures must not depend on what the user's
+    // own settings remember, nor change them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantorell"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       runtime.filePath(QStringLiteral("config")));
     res::installFaces();
     // Boxes the sequences raise are recorded, not shown: nothing waits for a click.
     dialogs::setCapture(true);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSettings>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,12 @@ public:
 
 constexpr int kTickLimit = 20000;
 
+// Every picture starts from a page that remembers no port: what an earlier state opened must
+// not show in the next one.
+void forgetRememberedPorts() {
+    QSettings().clear();
+}
+
 // One page on one simulated modem; each tick is one sequence-timer period.
 template <class Page>
 class Rig {
@@ -39,6 +46,7 @@ public:
         page_ =
             std::make_unique<Page>(nullptr, std::move(port), std::make_unique<AnsweringProbe>());
         page_->stopSequenceTimer();
+        forgetRememberedPorts();
         page_->refreshPortList();
     }
 
@@ -151,6 +159,7 @@ public:
             std::make_unique<CDeviceParingDlg>(nullptr, std::move(masterPort), std::move(slavePort),
                                                std::make_unique<AnsweringProbe>());
         page_->stopSequenceTimers();
+        forgetRememberedPorts();
         page_->refreshPortLists();
     }
 

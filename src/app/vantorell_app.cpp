@@ -8,6 +8,8 @@
 #include <memory>
 
 CVantorellApp::CVantorellApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // Where QSettings keeps what the pages remember (~/.config/Vantorell/Vantorell.conf).
+    setOrganizationName(QStringLiteral("Vantorell"));
     setApplicationName(QStringLiteral("Vantorell"));
     setApplicationVersion(QStringLiteral(VANTORELL_VERSION));
     // Lets the desktop match the window to its entry and icon (Wayland's app id).

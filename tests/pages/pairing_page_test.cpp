@@ -9,11 +9,13 @@
 #include "support/fake_port.h"
 #include "support/sim_probe.h"
 #include "tests/support/finish_probes.h"
+#include "tests/support/runtime_dir.h"
 #include "ui/bitmap_button.h"
 #include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -129,6 +131,11 @@ protected:
         page_ = std::make_unique<CDeviceParingDlg>(nullptr, std::move(masterOwned),
                                                    std::move(slaveOwned), std::move(probe));
         page_->stopSequenceTimers();
+        if (listRegistered_) {
+            page_->refreshPortLists(); // as the window fills them at start
+            page_->show();
+            return;
+        }
         for (PairingSide* side : {&master(), &slave()}) {
             side->group->portCombo()->addItems({"COM3", "COM4"});
         }
@@ -223,9 +230,48 @@ protected:
     LossyPort* slavePort_ = nullptr;
     PairProbe* probe_ = nullptr;
     std::unique_ptr<CDeviceParingDlg> page_;
+    // The port lists come from the ports folder instead of two fixed names.
+    bool listRegistered_ = false;
 };
 
 // Read-back -------------------------------------------------------------------------------------
+
+// At start each side chooses again the port it last opened, with the line settings that opened
+// it; neither side takes the other's.
+TEST_F(PairingPageTest, EachSideChoosesAgainThePortItLastOpened) {
+    const ScopedRuntimeDir runtime;
+    runtime.link("COM2", "/dev/full"); // first in the lists: what a side chooses by default
+    runtime.link("COM3", "/dev/null");
+    runtime.link("COM4", "/dev/zero");
+    slaveConfig_.state.atL = '4'; // 57600 bit/s
+    slaveConfig_.state.atK = 1;   // two stop bits
+    listRegistered_ = true;
+    build();
+    auto choose = [](PairingSide& side, const QString& name) {
+        choosePort(side, side.group->portCombo()->findText(name));
+    };
+    choose(master(), "COM3");
+    choose(slave(), "COM4");
+    slave().group->baudCombo()->setCurrentIndex(6);
+    slave().group->stopTwo()->click();
+    slave().group->flowOff()->click();
+    openAndRead(master());
+    openAndRead(slave());
+
+    page_.reset();
+    build();
+    EXPECT_EQ(master().group->portCombo()->currentText(), "COM3");
+    EXPECT_EQ(master().group->baudCombo()->currentIndex(), kDefaultBaudIndex);
+    EXPECT_TRUE(master().group->stopOne()->isChecked());
+    EXPECT_TRUE(master().group->flowOn()->isChecked());
+    EXPECT_EQ(slave().group->portCombo()->currentText(), "COM4");
+    EXPECT_EQ(slave().group->baudCombo()->currentIndex(), 6);
+    EXPECT_TRUE(slave().group->stopTwo()->isChecked());
+    EXPECT_TRUE(slave().group->flowOff()->isChecked());
+    openAndRead(master());
+    openAndRead(slave());
+    EXPECT_TRUE(pairing()->isEnabled());
+}
 
 TEST_F(PairingPageTest, EachSideReadsItsModemAndPairingWaitsForBoth) {
     // A PIN as long as a name shows the master side reading "P" with the name's limits.

@@ -5,19 +5,17 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <initializer_list>
 #include <optional>
 #include <vector>
 
 namespace {
 
-// The combos behave as sorted combo boxes: each name goes in front of the first entry that
-// compares greater, case-insensitively, so COM10 comes before COM3.
 // The device, and the adapter behind it when the system knows it: a tooltip and what a screen
 // reader says of the item.
-QString describePort(const device_map::PortName& port) {
+QString describePort(const device_map::PortName& port, const PortIdentity& id) {
     QString text = QString::fromStdString(port.device);
-    const PortIdentity id = identifyDevice(port.device);
     if (const std::string adapter = describeIdentity(id); !adapter.empty()) {
         text += "\n" + QString::fromStdString(adapter);
     }
@@ -27,7 +25,22 @@ QString describePort(const device_map::PortName& port) {
     return text;
 }
 
-void insertSorted(QComboBox* combo, const QString& name, const QString& description) {
+struct PortItem {
+    QString description;
+    QStringList adapterKey;
+};
+
+// The tooltip, and the key by which a remembered port is found again.
+PortItem describeItem(const device_map::PortName& port) {
+    const PortIdentity id = identifyDevice(port.device);
+    return {describePort(port, id),
+            {QString::fromStdString(id.stablePath), QString::fromStdString(id.serialNumber),
+             QString::fromStdString(id.vendorId), QString::fromStdString(id.productId)}};
+}
+
+// The combos behave as sorted combo boxes: each name goes in front of the first entry that
+// compares greater, case-insensitively, so COM10 comes before COM3.
+void insertSorted(QComboBox* combo, const QString& name, const PortItem& item) {
     int at = combo->count();
     for (int i = 0; i < combo->count(); ++i) {
         if (QString::compare(combo->itemText(i), name, Qt::CaseInsensitive) > 0) {
@@ -36,8 +49,9 @@ void insertSorted(QComboBox* combo, const QString& name, const QString& descript
         }
     }
     combo->insertItem(at, name);
-    combo->setItemData(at, description, Qt::ToolTipRole);
-    combo->setItemData(at, description, Qt::AccessibleDescriptionRole);
+    combo->setItemData(at, item.description, Qt::ToolTipRole);
+    combo->setItemData(at, item.description, Qt::AccessibleDescriptionRole);
+    combo->setItemData(at, item.adapterKey, kAdapterKeyRole);
 }
 
 void showChoice(QComboBox* combo, const QString& remembered, bool stillPresent) {
@@ -66,9 +80,9 @@ std::vector<device_map::PortName> currentPorts() {
 // Refilling is not a user choice, so the combos emit no change signals for it.
 void refill(std::initializer_list<QComboBox*> combos) {
     const auto ports = currentPorts();
-    std::vector<QString> descriptions;
+    std::vector<PortItem> items;
     for (const auto& port : ports) {
-        descriptions.push_back(describePort(port));
+        items.push_back(describeItem(port));
     }
     for (QComboBox* combo : combos) {
         const QSignalBlocker blocker(combo);
@@ -77,7 +91,7 @@ void refill(std::initializer_list<QComboBox*> combos) {
         bool stillPresent = false;
         for (size_t i = 0; i < ports.size(); ++i) {
             const QString name = QString::fromStdString(ports[i].name);
-            insertSorted(combo, name, descriptions[i]);
+            insertSorted(combo, name, items[i]);
             stillPresent = stillPresent || name == remembered;
         }
         showChoice(combo, remembered, stillPresent);

@@ -2,7 +2,13 @@
 // Fills COM port combo boxes with the machine's serial ports (COM names from device_map),
 // keeping a choice that is still present.
 
+#include <qnamespace.h>
+
 class QComboBox;
+
+// Each item's adapter, as a list of strings: stable path, USB serial number, vendor id, product
+// id (each empty when the system does not know it).
+inline constexpr int kAdapterKeyRole = Qt::UserRole + 1;
 
 void refreshPortList(QComboBox* combo);
 // The pairing page's two lists: same entries, each keeps its own choice.

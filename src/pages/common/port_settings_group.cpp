@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -133,13 +134,53 @@ void PortSettingsGroup::togglePortOpen() {
     wanted_.portNumber = portNumberFromName(wanted_.portName);
     wanted_.baudIndex = static_cast<uint8_t>(baudCombo_->currentIndex());
     wanted_.atM = static_cast<uint8_t>(parityCombo_->currentIndex());
+    // Who the port is now: by the time it has opened, a refill may have moved the list.
+    const auto keys = portKeys(portCombo_);
+    opening_ = keys.at(static_cast<size_t>(portCombo_->currentIndex()));
     computeLineParameters();
     host_.open({wanted_.portName, wanted_.portNumber, baudRate, stopBitsCode, parityCode},
                [this](const OpenOutcome& outcome) { openEnded(outcome); });
 }
 
 void PortSettingsGroup::portsRefilled() {
+    if (!filled_) {
+        filled_ = true;
+        chooseRemembered();
+    }
     portIndex = static_cast<uint8_t>(std::max(portCombo_->currentIndex(), 0));
+}
+
+void PortSettingsGroup::chooseRemembered() {
+    const auto remembered = rememberAs.isEmpty() ? std::nullopt : loadRememberedPort(rememberAs);
+    if (!remembered) {
+        return;
+    }
+    const int index = findRememberedPort(remembered->port, portKeys(portCombo_));
+    if (index < 0) {
+        return;
+    }
+    {
+        const QSignalBlocker blocker(portCombo_);
+        portCombo_->setCurrentIndex(index);
+    }
+    wanted_.baudIndex = remembered->baudIndex;
+    wanted_.atL = static_cast<uint8_t>(kBaudList[remembered->baudIndex].code);
+    wanted_.atM = remembered->parity;
+    wanted_.atK = remembered->stopBits;
+    // Each page shows its own value as Enabled; keep it when the flow control was on.
+    if (!remembered->flowControl) {
+        wanted_.atC = 0;
+    } else if (wanted_.atC == 0) {
+        wanted_.atC = 1;
+    }
+    showSettings(wanted_.atC == 0 ? 1 : wanted_.atC);
+}
+
+void PortSettingsGroup::remember() {
+    if (!rememberAs.isEmpty()) {
+        saveRememberedPort(
+            rememberAs, {opening_, wanted_.baudIndex, wanted_.atM, wanted_.atK, wanted_.atC != 0});
+    }
 }
 
 bool PortSettingsGroup::openedPortListed() const {
@@ -190,6 +231,7 @@ void PortSettingsGroup::openEnded(const OpenOutcome& outcome) {
         openButton_->setLook(kPortOpenActive);
         setControlsEnabled(false);
         read_ = wanted_;
+        remember();
         hooks_.opened();
         break;
     case Kind::OpenFailed:

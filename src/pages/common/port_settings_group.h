@@ -8,6 +8,7 @@
 // wanted instance; the read instance receives a copy of it at open. The host shows nothing: the
 // group turns its failures into the fixed texts.
 
+#include "pages/common/port_memory.h"
 #include "pages/common/session_host.h"
 #include "protocol/messages.h"
 #include "protocol/modem_settings.h"
@@ -77,6 +78,8 @@ public:
     void togglePortOpen();
     // After a refill of the port list (devices came or went): the remembered choice follows its
     // port to wherever the port now sits; only when that port is gone does the first one apply.
+    // The first fill chooses the port this side last opened, with its line settings, when that
+    // adapter is present.
     void portsRefilled();
 
     // The name of the port while it is open, as it was chosen at open.
@@ -93,12 +96,16 @@ public:
     const char* notFoundMessage = msg::kModemNotFound;
     // Runs after every open that got past the probe, whether the port opened or not.
     std::function<void()> afterOpenAttempt;
+    // The name under which this side remembers its last opened port; empty: it remembers none.
+    QString rememberAs;
 
 private:
     void connectHandlers();
     void computeLineParameters();
     void openEnded(const OpenOutcome& outcome);
     void showFailure(const char* message, const QString& reason);
+    void chooseRemembered();
+    void remember();
 
     QWidget* page_;
     ModemSettings& wanted_;
@@ -114,4 +121,6 @@ private:
     QRadioButton* stopTwo_;
     BitmapButton* openButton_;
     QString openedPort_;
+    PortKey opening_;
+    bool filled_ = false;
 };

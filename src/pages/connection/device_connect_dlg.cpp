@@ -71,6 +71,7 @@ CDeviceConnectDlg::CDeviceConnectDlg(QWidget* parent, std::unique_ptr<ModemPort>
 
 void CDeviceConnectDlg::createControls() {
     createPortGroup(kTable, kConnectionPageGroup, [this] { resultsReady_ = false; });
+    group_->rememberAs = QStringLiteral("DeviceConnection");
     listFrame_ = nameControl(new res::PictureControl(res::kListFrame, this), kTable, kListFrame,
                              tr("Search Results Frame"));
     list_ = nameControl(new QListWidget(this), kTable, kResultList, tr("Modem Number"));

@@ -108,6 +108,8 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
              side.host.startReadBack(side.group->portCombo()->currentText());
          }});
     side.group->notFoundMessage = side.isMaster() ? msg::kMasterNotFound : msg::kSlaveNotFound;
+    side.group->rememberAs =
+        side.isMaster() ? QStringLiteral("PairingMaster") : QStringLiteral("PairingSlave");
     side.group->afterOpenAttempt = [&side] {
         side.addressEdit->clear();
         side.nameEdit->clear();

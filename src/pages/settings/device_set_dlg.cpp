@@ -104,6 +104,7 @@ CDeviceSetDlg::CDeviceSetDlg(QWidget* parent, std::unique_ptr<ModemPort> port,
 
 void CDeviceSetDlg::createControls() {
     createPortGroup(kTable, kSettingsPageGroup);
+    group_->rememberAs = QStringLiteral("LocalDeviceSettings");
     addressEdit_ = nameControl(new QLineEdit(this), kTable, kAddress, tr("Device Address"));
     addressEdit_->setReadOnly(true);
     nameEdit_ = nameControl(new QLineEdit(this), kTable, kName, tr("Device Name"));
