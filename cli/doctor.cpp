@@ -307,6 +307,9 @@ Verdict probeModem(const std::string& port, const JobContext& ctx, const DoctorE
     ProbePlan plan = probePlan(ctx.options, everyFraming(ctx.options));
     plan.attentionFirst = true;
     job.probe(plan, "");
+    if (job.live().interrupted()) {
+        return {false, "interrupted before the modem check ended", {}, {}};
+    }
     job.live().listen(kTailMs);
     const ModemSession& session = job.live().session();
     const auto heard = classified(session);

@@ -86,6 +86,10 @@ const SimState kStates[] = {
      ""},
 };
 
+void PrintTo(const SimState& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class DoctorLive : public testing::Test {
 protected:
     void start(std::vector<std::string> args) {

@@ -37,6 +37,10 @@ const RuleRow kRows[] = {
     {"NotUsb", {{"DEVNAME", "/dev/ttyS0"}}, ""},
 };
 
+void PrintTo(const RuleRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class UdevRuleFor : public testing::TestWithParam<RuleRow> {};
 
 TEST_P(UdevRuleFor, MatchesOnlyThisAdapter) {
