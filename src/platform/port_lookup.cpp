@@ -73,5 +73,13 @@ PortLookup lookUpPort(std::string_view name, const std::vector<device_map::PortN
 }
 
 PortLookup lookUpPort(std::string_view name) {
-    return lookUpPort(name, device_map::listPorts(), identifyDevice);
+    PortLookup found = lookUpPort(name, device_map::listPorts(), identifyDevice);
+    // Windows opens COM names its serial device map does not hold (a driver's own names, wine's
+    // dosdevices links): the system, not the list, says whether there is such a port.
+    if (found.device.empty() && device_map::comNumber(name)) {
+        if (auto path = device_map::devicePath(name)) {
+            return {*path, {}};
+        }
+    }
+    return found;
 }
