@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<CommandInfo, 11> kCommands{{
+constexpr std::array<CommandInfo, 12> kCommands{{
     {"ports", 0, 0, "", "Lists the COM names with their devices and the adapters behind them.",
      "  --probe             ask each port whether a modem answers (and its address)\n"
      "  --json              one JSON object per port\n",
@@ -63,6 +63,18 @@ constexpr std::array<CommandInfo, 11> kCommands{{
      "  --fix               switch echo and result codes back on\n"
      "  --json              one JSON object per port\n",
      "vantorell-cli find COM11 --fix"},
+    {"doctor", 0, kAnyNumber, "[PORT...]",
+     "Checks why a modem cannot be reached, step by step, and says what to do.",
+     "  PORT...             the ports to check, side by side (none: every port `ports` lists)\n"
+     "                      checks: the name, this user's rights, other programs and lock\n"
+     "                      files, ModemManager and brltty, a stale lock, then the modem at\n"
+     "                      every speed and framing (each reply classified, in hexadecimal);\n"
+     "                      ends with the likely cause, its fix and the command that opens it\n"
+     "  --udev-rule         print a udev rule for the one PORT's USB adapter instead\n"
+     "  --json              one JSON object per check line\n"
+     "Exit: 0 a modem answers and nothing blocks it, 1 a problem was found, 3 the port\n"
+     "cannot be opened (missing, no rights, in use).\n",
+     "vantorell-cli doctor COM11"},
 }};
 
 constexpr const char* kLineOptions =

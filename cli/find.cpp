@@ -14,8 +14,9 @@ std::vector<T> oneOrAll(const std::optional<T>& given, std::vector<T> all) {
     return given ? std::vector<T>{*given} : all;
 }
 
-// Every speed, then both stop-bit settings, then the three parities.
-std::vector<LineSettings> framings(const CliOptions& o) {
+} // namespace
+
+std::vector<LineSettings> everyFraming(const CliOptions& o) {
     std::vector<LineSettings> tries;
     for (const uint32_t rate : probeSpeeds(o, true)) {
         for (const uint8_t stop : oneOrAll<uint8_t>(o.stopBits, {0, 1})) {
@@ -31,12 +32,10 @@ std::vector<LineSettings> framings(const CliOptions& o) {
     return tries;
 }
 
-} // namespace
-
 PortResult findJob(const std::string& port, const JobContext& ctx) {
     PortResult result;
     Job job(port, ctx, result);
-    const auto tries = framings(ctx.options);
+    const auto tries = everyFraming(ctx.options);
     if (!job.openForProbe()) {
         return result;
     }

@@ -69,12 +69,6 @@ bool isEscapeSequence(const std::string& text) {
     return text == "+++";
 }
 
-std::string linkAdvice(const std::string& port) {
-    return "with its escape mode on, `vantorell-cli send --raw " + port +
-           " +++` takes it back to command mode; otherwise end the link from the other side or "
-           "power-cycle the modem";
-}
-
 // One sent text and what came back, as text lines and a JSON member.
 void noteAnswer(PortResult& result, std::string& json, const std::string& text,
                 std::vector<std::string> answer) {
@@ -88,6 +82,12 @@ void noteAnswer(PortResult& result, std::string& json, const std::string& text,
 }
 
 } // namespace
+
+std::string linkAdvice(const std::string& port) {
+    return "with its escape mode on, `vantorell-cli send --raw " + port +
+           " +++` takes it back to command mode; otherwise end the link from the other side or "
+           "power-cycle the modem";
+}
 
 std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed) {
     if (o.baud) {

@@ -119,6 +119,8 @@ PortResult connectJob(const std::string& port, const std::string& address, const
 std::vector<PortResult> pairJob(const std::string& master, const std::string& slave,
                                 const JobContext& ctx);
 
+// How a linked modem is taken back to command mode.
+std::string linkAdvice(const std::string& port);
 // The command line that reads the modem at `line`.
 std::string reopenCommand(const std::string& port, const LineSettings& line);
 
@@ -127,6 +129,9 @@ LineSettings lineSettings(const CliOptions& options, uint32_t rate);
 // The speeds a probe tries: the one asked for, or the usual one, the probe's fallbacks and, for
 // a rescue, every other speed.
 std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed);
+// Every speed, then both stop-bit settings, then the three parities (as far as the options leave
+// them open).
+std::vector<LineSettings> everyFraming(const CliOptions& o);
 ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries);
 // How long a probe may run at most, late answers asked again included.
 int probeLimitMs(const ProbePlan& plan);

@@ -46,7 +46,7 @@ std::string Parser::value(const std::string& option) {
 }
 
 bool Parser::flag(const std::string& option) {
-    const std::array<std::pair<const char*, bool CliOptions::*>, 10> flags{{
+    const std::array<std::pair<const char*, bool CliOptions::*>, 11> flags{{
         {"--json", &CliOptions::json},
         {"--trace", &CliOptions::trace},
         {"--paced", &CliOptions::paced},
@@ -55,6 +55,7 @@ bool Parser::flag(const std::string& option) {
         {"--timestamps", &CliOptions::timestamps},
         {"--hex", &CliOptions::hex},
         {"--raw", &CliOptions::raw},
+        {"--udev-rule", &CliOptions::udevRule},
         {"--help", &CliOptions::help},
         {"--version", &CliOptions::version},
     }};
@@ -172,6 +173,9 @@ CliOptions Parser::run() {
         throw Failure{o_.command + ": unexpected argument '" + o_.args[c->mostArgs] + "' (" +
                       usage + ")"};
     }
+    if (o_.udevRule && (o_.command != "doctor" || o_.args.size() != 1)) {
+        throw Failure{"--udev-rule: only as `doctor --udev-rule PORT`, for one port"};
+    }
     if (o_.command == "write" && o_.profile.empty()) {
         throw Failure{"write: --profile FILE.vtl is needed"};
     }
@@ -216,6 +220,10 @@ Commands:
                                 (--log FILE, --timestamps, --hex)
   find PORT                     finds a modem at unknown line settings (--fix: echo and
                                 result codes back on)
+  doctor [PORT...]              why a modem cannot be reached: port, rights, other programs,
+                                locks, services, every speed and framing; ends with the cause,
+                                its fix and the command line that opens the modem
+                                (--udev-rule PORT: a udev rule for that adapter)
 
 PORT is a COM name (COM7), a device path (/dev/ttyUSB0, /dev/serial/by-id/...) or
 serial:NUMBER, the USB adapter's serial number (`ports` shows it), whatever socket it is in.
@@ -237,7 +245,8 @@ Options:
   -V, --version       the program's version
   --                  what follows is an argument even when it starts with '-'
 
-Exit codes: 0 done and verified; 1 a modem did not take a setting or failed verification;
+Exit codes: 0 done and verified (doctor: a modem answers, nothing blocks it); 1 a modem did
+not take a setting or failed verification (doctor: a problem was found);
 2 usage or profile error; 3 a port could not be opened, no modem answered or the line
 went away; 128 + n ended by signal n (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).
 )";

@@ -20,6 +20,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     bool raw = false;
+    bool udevRule = false;
     std::optional<uint32_t> baud;
     std::optional<uint8_t> parity;   // 0 none, 1 odd, 2 even
     std::optional<uint8_t> stopBits; // 0 one, 1 two (the modem's own numbering)

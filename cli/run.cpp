@@ -1,6 +1,7 @@
 #include "cli/run.h"
 
 #include "cli/commands.h"
+#include "cli/doctor.h"
 #include "cli/jobs.h"
 #include "cli/json.h"
 #include "cli/printable.h"
@@ -335,6 +336,9 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (c == "pair") {
         return report(pairJob(o.args[0], o.args[1], ctx), o, false, out, err);
+    }
+    if (c == "doctor") {
+        return doctorCommand(ctx, out, err);
     }
     if (c == "term") {
         const auto typed = standardInput();

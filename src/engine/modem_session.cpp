@@ -59,6 +59,7 @@ ModemSession::ModemSession(ModemPort& port, SessionOptions options)
 // A walk starts once whatever was sent before is answered: nothing of an earlier reply may
 // reach it.
 void ModemSession::run(const Walk& walk) {
+    probeTail_ = false;
     closing_.reset();
     pending_ = &walk;
     phase_ = Phase::Flush;
@@ -162,6 +163,7 @@ void ModemSession::awaitLink(LinkWaitPlan plan) {
     linkTicks_ = 0;
     silentPolls_ = 0;
     linkUp_ = false;
+    probeTail_ = false;
     phase_ = Phase::LinkWait;
     pollTicks_ = 0;
     polled_.clear();
@@ -169,6 +171,7 @@ void ModemSession::awaitLink(LinkWaitPlan plan) {
 }
 
 void ModemSession::sendRaw(std::string_view bytes) {
+    probeTail_ = false;
     phase_ = Phase::Idle;
     link_.sendTerminalLine(bytes);
 }
@@ -210,7 +213,7 @@ void ModemSession::tick() {
                 attentionDue_ = false;
                 heard_.clear();
                 silence_ = 0;
-                link_.sendCommand(at::kAttention);
+                probeSend(at::kAttention);
             }
         } else if (++silence_ > tryLimit_) {
             if (confirmPending_) {
@@ -226,6 +229,11 @@ void ModemSession::tick() {
 }
 
 void ModemSession::received(const uint8_t* bytes, uint32_t count) {
+    if ((phase_ == Phase::Probe || (phase_ == Phase::Idle && probeTail_)) && !exchanges_.empty()) {
+        std::string& heard = exchanges_.back().heard;
+        heard.append(reinterpret_cast<const char*>(bytes),
+                     std::min<size_t>(count, ProbeExchange::kHeardMost - heard.size()));
+    }
     if (phase_ == Phase::Probe) {
         silence_ = 0;
         for (uint32_t i = 0; i < count && phase_ == Phase::Probe; ++i) {
@@ -479,6 +487,8 @@ void ModemSession::probe(ProbePlan plan) {
     askedAddress_ = true;
     attentionDue_ = false;
     skipped_.clear();
+    exchanges_.clear();
+    probeTail_ = true;
     probeTicks_ = 0;
     sentAt_.assign(plan_.tries.size(), -1);
     confirming_.reset();
@@ -515,7 +525,16 @@ void ModemSession::probeAsk(int32_t limit) {
     silence_ = 0;
     askedAddress_ = true;
     crossCandidate_ = false;
-    link_.sendCommand(at::kOwnAddress);
+    probeSend(at::kOwnAddress);
+}
+
+void ModemSession::probeSend(std::string_view request) {
+    // Bounded: a probe of every framing, confirmations included, stays within a few hundred.
+    constexpr size_t kMostExchanges = 512;
+    if (exchanges_.size() < kMostExchanges) {
+        exchanges_.push_back(ProbeExchange{line_->settings(), std::string(request), {}});
+    }
+    link_.sendCommand(request);
 }
 
 void ModemSession::probeHeard(std::string_view line) {

@@ -34,6 +34,14 @@ struct ProbeSkip {
     std::string why;
 };
 
+// One request of a probe and the bytes heard after it (bounded), kept for a diagnosis.
+struct ProbeExchange {
+    static constexpr size_t kHeardMost = 256;
+    LineSettings line;
+    std::string sent;
+    std::string heard;
+};
+
 struct ProbeFound {
     LineSettings line;
     ProbeReply reply;
@@ -182,6 +190,9 @@ public:
     const std::optional<ProbeFound>& found() const { return found_; }
     // The last probe's tries that the port refused.
     const std::vector<ProbeSkip>& skipped() const { return skipped_; }
+    // The last probe's requests, each with what came back; bytes that come while the session
+    // idles after it are added to its last one, until the next job begins.
+    const std::vector<ProbeExchange>& exchanges() const { return exchanges_; }
     Reopen pendingReopen() const { return pendingReopen_; }
     int reopens() const { return reopens_; }
     const SaveProgress& progress() const { return progress_; }
@@ -222,6 +233,7 @@ private:
     void probeNext();
     void probeAsk(int32_t limit);
     void probeAnswered();
+    void probeSend(std::string_view request);
     void confirm(size_t index, bool drain);
     void askAgain();
     void confirmUnanswered();
@@ -261,6 +273,8 @@ private:
     std::string heard_;
     std::optional<ProbeFound> found_;
     std::vector<ProbeSkip> skipped_;
+    std::vector<ProbeExchange> exchanges_;
+    bool probeTail_ = false; // idle after a probe: what comes is still the probe's
     int32_t probeTicks_ = 0;
     std::vector<int32_t> sentAt_; // per try: the tick its request went, -1 when not sent
     // Confirming a late answer: the try asked again, where the answer was heard, and when.

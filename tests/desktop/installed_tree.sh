@@ -21,13 +21,19 @@ expected=(bin/vantorell bin/vantorell-sim
           "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
           "share/icons/hicolor/scalable/apps/$id.svg"
           share/man/man1/vantorell.1.gz share/man/man1/vantorell-sim.1.gz
-          share/doc/vantorell/copyright)
+          share/doc/vantorell/copyright share/vantorell/udev/60-vantorell.rules.example)
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
 for file in "${expected[@]}"; do
     [ -s "$prefix/$file" ] || fail "not installed: $file"
 done
+
+# The udev example acts on nothing until someone edits it: every line is a comment or blank.
+rules="$prefix/share/vantorell/udev/60-vantorell.rules.example"
+if grep -qv '^\(#.*\)\?$' "$rules"; then
+    fail "an active line in $rules: $(grep -v '^\(#.*\)\?$' "$rules" | head -n 1)"
+fi
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry invalid"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||

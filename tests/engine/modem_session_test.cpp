@@ -264,6 +264,33 @@ TEST_F(Scripted, ALateOkStaysWithTheAnswerItFollows) {
     EXPECT_NE(line.writes.back(), flow);
 }
 
+// Each request is kept with the bytes that came after it, including what comes once the probe
+// has its answer (the "OK" after an echo), until the next job begins.
+TEST_F(Scripted, ProbeKeepsEachRequestWithWhatCameBack) {
+    session.probe({.tries = {LineSettings{.baudRate = 19200}, LineSettings{.baudRate = 9600}},
+                   .attentionFirst = true});
+    feed("\xfe\x80");
+    ticks(8);
+    ASSERT_EQ(line.writes.size(), 2u);
+    feed("ATB?\r\n0012-6F-A1B2C3\r\n");
+    ticks(8);
+    feed("AT\r\n");
+    ASSERT_FALSE(session.busy());
+    feed("OK\r\n");
+    const auto& x = session.exchanges();
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_EQ(x[0].line.baudRate, 19200u);
+    EXPECT_EQ(x[0].sent, "ATB?");
+    EXPECT_EQ(x[0].heard, "\xfe\x80");
+    EXPECT_EQ(x[1].line.baudRate, 9600u);
+    EXPECT_EQ(x[1].heard, "ATB?\r\n0012-6F-A1B2C3\r\n");
+    EXPECT_EQ(x[2].sent, "AT");
+    EXPECT_EQ(x[2].heard, "AT\r\nOK\r\n");
+    session.readBack();
+    feed("ATI1\r\n");
+    EXPECT_EQ(session.exchanges()[2].heard, "AT\r\nOK\r\n") << "a later job's bytes are its own";
+}
+
 // A modem slower than a try's wait answers the first request while the second framing is on
 // the line, and the second as late: once those are in, the request is asked again, and its
 // delay shows which request was answered first.

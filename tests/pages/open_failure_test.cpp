@@ -1,7 +1,6 @@
 // The second line of a failed Port Open: why, in the system's facts, and what to do.
 
 #include "pages/common/open_failure.h"
-#include "serial/device_users.h"
 #include "serial/open_error.h"
 #include "tests/support/lock_folder.h"
 #include "tests/support/runtime_dir.h"
@@ -113,23 +112,6 @@ TEST_F(OpenFailureReason, SaysWhenTheDeviceIsGoneOrNotSerial) {
               device + " is not a serial device.");
     EXPECT_EQ(reason(PortErrorKind::CannotOpen, "Input/output error"), "Input/output error");
     EXPECT_TRUE(openFailureReason("COM7", {}).isEmpty());
-}
-
-// Services are told by their process names, and only when running.
-TEST(DeviceUsers, FindsRunningGrabbersByName) {
-    TempDir proc;
-    const auto process = [&](const char* pid, const char* name) {
-        std::filesystem::create_directories(proc.path() / pid);
-        std::ofstream(proc.path() / pid / "comm") << name << "\n";
-    };
-    EXPECT_TRUE(device_users::runningGrabbers(proc.str()).empty());
-    process("12", "bash");
-    process("345", "ModemManager");
-    process("678", "brltty");
-    process("679", "brltty");
-    process("self", "ModemManager"); // not a process number
-    EXPECT_EQ(device_users::runningGrabbers(proc.str()),
-              (std::vector<std::string>{"ModemManager", "brltty"}));
 }
 
 } // namespace

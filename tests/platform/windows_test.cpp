@@ -2,6 +2,7 @@
 // names map to devices, and settings files replaced in place.
 
 #include "platform/device_map.h"
+#include "platform/port_lookup.h"
 #include "platform/profile.h"
 #include "platform/serial_device.h"
 #include "support/temp_dir.h"
@@ -45,6 +46,10 @@ TEST(WindowsPorts, NamesMapToTheDeviceNamespace) {
     for (const auto& port : device_map::listPorts()) {
         EXPECT_EQ(port.device, "\\\\.\\" + port.name);
     }
+    // A name the map does not hold is the system's to answer when it is opened.
+    EXPECT_EQ(lookUpPort("COM199").device, "\\\\.\\COM199");
+    EXPECT_EQ(lookUpPort("\\\\.\\COM198").device, "\\\\.\\COM198");
+    EXPECT_TRUE(lookUpPort("LPT1").device.empty());
 }
 
 TEST(WindowsPorts, AMissingPortIsNotFoundAndLeavesNothingOpen) {

@@ -2,9 +2,9 @@
 
 #include "platform/device_access.h"
 #include "platform/device_map.h"
+#include "platform/device_users.h"
 #include "platform/port_lock.h"
 #include "protocol/messages.h"
-#include "serial/device_users.h"
 #include "serial/open_error.h"
 
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "serial/device_users.h"
+#include "platform/device_users.h"
 
 #include <array>
 #include <cstdlib>

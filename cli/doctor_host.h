@@ -1,0 +1,22 @@
+#pragma once
+// What the doctor checks about a port before it talks to the modem: the system's side of it.
+
+#include "platform/port_identity.h"
+
+#include <functional>
+#include <string>
+
+struct DoctorLine {
+    std::string check;  // "port", "access", "users", "grabbers", "lock", "reply", "modem", ...
+    std::string status; // "ok", "warn", "fail", "info"
+    std::string text;
+    std::string fix;  // what to do about it; empty when nothing
+    std::string json; // further members, each with its leading comma
+};
+
+using DoctorEmit = std::function<void(const DoctorLine&)>;
+
+// Whether this user may open the device, whether another process holds it or its lock, whether
+// a service that grabs serial adapters runs, and a stale lock file. Each check is emitted as it
+// is made; true when something keeps the port from being opened.
+bool checkHost(const std::string& device, const PortIdentity& id, const DoctorEmit& emit);

@@ -1,0 +1,196 @@
+// vantorell-cli doctor against vantorell-sim: each state of a modem gives its verdict and the
+// command line that opens it; a port held by another program or lock is not probed at all.
+
+#include "cli/run.h"
+#include "tests/sim/program_support.h"
+#include "tests/support/lock_folder.h"
+#include "tests/support/runtime_dir.h"
+#include "tests/support/sleeper.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome cli(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = runCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct SimState {
+    const char* name;
+    std::vector<std::string> sim;
+    int code;
+    const char* verdict; // the start of COM81's verdict line
+    const char* modem;   // part of its modem line; empty: none expected
+    const char* command; // the command it suggests; empty: none
+};
+
+const SimState kStates[] = {
+    {"Factory",
+     {},
+     0,
+     "verdict  ok   a modem answers at 115200 8N1 and nothing blocks it",
+     "echo on, result codes off",
+     "vantorell-cli read COM81 --baud 115200"},
+    {"EchoOff",
+     {"--echo", "off"},
+     0,
+     "verdict  ok   a modem answers at 115200 8N1",
+     "echo off, result codes off",
+     "vantorell-cli read COM81 --baud 115200"},
+    {"ResultCodesOn",
+     {"--quiet", "off"},
+     0,
+     "verdict  ok   a modem answers at 115200 8N1",
+     "echo on, result codes on",
+     "vantorell-cli read COM81 --baud 115200"},
+    {"At9600With2StopBits",
+     {"--baud", "9600", "--stop-bits", "2"},
+     0,
+     "verdict  ok   a modem answers at 9600 8N2",
+     "echo on",
+     "vantorell-cli read COM81 --baud 9600 --stop-bits 2"},
+    {"Garbage",
+     {"--fault", "garbage"},
+     1,
+     "verdict  FAIL the modem answers at 115200 8N1, but bytes that are not text",
+     "echo and result codes unclear (noise)",
+     "vantorell-cli read COM81 --baud 115200"},
+    {"Silent",
+     {"--fault", "silent"},
+     1,
+     "verdict  FAIL no answer at any speed and framing",
+     "",
+     ""},
+};
+
+void PrintTo(const SimState& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DoctorLive : public testing::Test {
+protected:
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", "COM81"});
+        sim_.emplace(runtime_.ports().substr(0, runtime_.ports().rfind('/')), std::move(args));
+        ASSERT_TRUE(sim_->running()) << sim_->errors();
+    }
+    std::string device() const {
+        return std::filesystem::read_symlink(runtime_.ports() + "/COM81");
+    }
+
+    ScopedRuntimeDir runtime_;
+    ScopedLockFolder locks_;
+    std::optional<simtest::SimProcess> sim_;
+};
+
+class DoctorStates : public DoctorLive, public testing::WithParamInterface<SimState> {};
+
+TEST_P(DoctorStates, EndsWithTheCauseAndTheCommandThatOpensTheModem) {
+    const SimState& s = GetParam();
+    start(s.sim);
+    const Outcome r = cli({"doctor", "COM81"});
+    EXPECT_EQ(r.code, s.code) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "COM81  port     ok   /dev/pts/")) << r.out;
+    EXPECT_TRUE(has(r.out, "COM81  access   ok   ")) << r.out;
+    EXPECT_TRUE(has(r.out, "COM81  " + std::string(s.verdict))) << r.out;
+    if (*s.modem != '\0') {
+        EXPECT_TRUE(has(r.out, s.modem)) << r.out;
+    }
+    if (*s.command != '\0') {
+        EXPECT_TRUE(has(r.out, "COM81  command  info " + std::string(s.command) + "\n")) << r.out;
+    } else {
+        EXPECT_FALSE(has(r.out, "command  info")) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, DoctorStates, testing::ValuesIn(kStates),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Probed side by side, each of two linked modems carries the other's requests.
+TEST_F(DoctorLive, SaysThatPairedModemsAreLinkedAndHowToGetOneBack) {
+    start({"--modems", "2", "--port", "COM82", "--strangers", "0", "--connect-time", "1"});
+    ASSERT_EQ(cli({"pair", "COM81", "COM82"}).code, 0);
+    const Outcome r = cli({"doctor", "COM81", "COM82", "--json"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, R"({"port":"COM81","check":"verdict","status":"fail","text":"linked)"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, R"("command":"vantorell-cli send --raw COM81 +++"})")) << r.out;
+}
+
+// Another program with the device open, or a live lock file: said with its name and process,
+// and the modem is left alone; a stale lock is only a warning.
+TEST_F(DoctorLive, NamesWhoHoldsThePortAndLeavesTheModemAlone) {
+    start({});
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, device().c_str(), O_RDONLY | O_NOCTTY, 0);
+    pid_t child = 0;
+    char sleepName[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepName, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&child, "sleep", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome held{};
+    const std::string inUse = "in use by sleep (process " + std::to_string(child) + ")";
+    for (int i = 0; i < 200 && !has(held.out, inUse); ++i) { // until the child has opened it
+        held = cli({"doctor", "COM81"});
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(held.code, 3);
+    EXPECT_TRUE(has(held.out, "COM81  users    FAIL " + inUse)) << held.out;
+    EXPECT_TRUE(has(held.out, "fix: close that program, or end it: kill " + std::to_string(child)));
+    EXPECT_FALSE(has(held.out, " reply ")) << "nothing is sent to a port another program reads";
+
+    const std::string lockFile = (locks_.path() / "LCK..").string() +
+                                 device().substr(5).replace(device().substr(5).find('/'), 1, "_");
+    {
+        Sleeper other;
+        std::ofstream(lockFile) << "      " << other.pid() << "\n";
+        const Outcome locked = cli({"doctor", "COM81"});
+        EXPECT_EQ(locked.code, 3);
+        EXPECT_TRUE(has(locked.out,
+                        "users    FAIL locked by sleep (process " + std::to_string(other.pid())))
+            << locked.out;
+    } // the sleeper has ended: its lock is stale now
+    const Outcome stale = cli({"doctor", "COM81"});
+    EXPECT_EQ(stale.code, 0) << stale.out;
+    EXPECT_TRUE(has(stale.out, "lock     warn stale lock file " + lockFile)) << stale.out;
+}
+
+TEST_F(DoctorLive, AMissingPortListsTheCandidatesAndAUdevRuleNeedsAUsbAdapter) {
+    start({});
+    const Outcome missing = cli({"doctor", "COM99"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_TRUE(has(missing.out, "COM99  port     FAIL COM99: ")) << missing.out;
+    EXPECT_TRUE(has(missing.out, "COM81 (/dev/pts/")) << missing.out;
+    const Outcome rule = cli({"doctor", "--udev-rule", "COM81"});
+    EXPECT_EQ(rule.code, 1);
+    EXPECT_TRUE(has(rule.err, "COM81: no udev rule: a simulated modem's")) << rule.err;
+    EXPECT_EQ(cli({"doctor", "--udev-rule", "COM81", "COM82"}).code, 2);
+}
+
+} // namespace
