@@ -2,6 +2,7 @@
 // command line that opens it; a port held by another program or lock is not probed at all.
 
 #include "cli/run.h"
+#include "tests/cli/cli_outcome.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/lock_folder.h"
 #include "tests/support/runtime_dir.h"
@@ -21,22 +22,10 @@
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome cli(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = runCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+// The engine's step outcome has the same name.
+using clitest::cli;
+using clitest::has;
+using clitest::Outcome;
 
 struct SimState {
     const char* name;

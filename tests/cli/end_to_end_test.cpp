@@ -7,6 +7,7 @@
 #include "cli/serial_line.h"
 #include "cli/terminal.h"
 #include "platform/port_lock.h"
+#include "tests/cli/cli_outcome.h"
 #include "tests/cli/cli_process.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/lock_folder.h"
@@ -24,22 +25,10 @@
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome cli(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = runCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+// The engine's step outcome has the same name.
+using clitest::cli;
+using clitest::has;
+using clitest::Outcome;
 
 // One JSON line per port, in the order of the ports.
 std::vector<std::string> lines(const std::string& text) {
