@@ -9,11 +9,14 @@
 #include "tests/support/sleeper.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -168,6 +171,52 @@ TEST_F(DoctorLive, NamesWhoHoldsThePortAndLeavesTheModemAlone) {
     const Outcome stale = cli({"doctor", "COM81"});
     EXPECT_EQ(stale.code, 0) << stale.out;
     EXPECT_TRUE(has(stale.out, "lock     warn stale lock file " + lockFile)) << stale.out;
+}
+
+// A device of root:dialout 0660 checked by a user outside that group: the doctor names owner,
+// group and mode, and the line that lets the user in. Needs root to make the user and hand the
+// device over; skipped elsewhere.
+TEST_F(DoctorLive, AUserOutsideTheDevicesGroupIsToldHowToJoinIt) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv";
+    }
+    const char* user = "vantorell-doctor";
+    if (::getpwnam(user) == nullptr &&
+        std::system("useradd --system --no-create-home --shell /usr/sbin/nologin "
+                    "vantorell-doctor >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cannot make the user " << user;
+    }
+    start({});
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    ASSERT_EQ(::chown(device().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(device().c_str(), 0660), 0);
+
+    const std::string output = locks_.path().string() + "/doctor-as-user.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const std::string who = std::string("--reuid=") + user;
+    const std::string whose = std::string("--regid=") + user;
+    std::vector<std::string> args{"setpriv",          who,      whose,   "--clear-groups",
+                                  VANTORELL_CLI_PATH, "doctor", device()};
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, "/usr/bin/setpriv", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(output);
+    const std::string out((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(WEXITSTATUS(status), 3) << out;
+    EXPECT_TRUE(has(out, "access   FAIL")) << out;
+    EXPECT_TRUE(has(out, device() + " is root:dialout 0660")) << out;
+    EXPECT_TRUE(has(out, "usermod -aG dialout")) << out;
 }
 
 TEST_F(DoctorLive, AMissingPortListsTheCandidatesAndAUdevRuleNeedsAUsbAdapter) {
