@@ -18,7 +18,9 @@ WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
 WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -p
 scripts/wine-run.sh wineboot >/dev/null 2>&1 || true
 scripts/build.sh windows
-ctest --preset windows -j "$(nproc)"
+# Now and then wine fails to start a test process at all (no output, 0.01 s); such a test gets
+# one more run, while a test that fails twice fails the run.
+ctest --preset windows -j "$(nproc)" --repeat until-pass:2
 if [ ! -f build/debug/CMakeCache.txt ]; then
     cmake --preset debug >/dev/null
 fi
