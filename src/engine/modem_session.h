@@ -228,6 +228,8 @@ private:
     void walkEnded(const StepEvent& event);
     void saveEnded(const StepEvent& event);
     void follow();
+    void probeTick();
+    void probeReceived(const uint8_t* bytes, uint32_t count);
     void probeTry();
     void probeHeard(std::string_view line);
     void probeNext();
