@@ -19,6 +19,18 @@ inline constexpr int kUsage = 2;
 inline constexpr int kNoModem = 3;
 } // namespace exitcode
 
+// Limits of whole jobs, as ceilings over the walks' own: a read-back, a save with up to three
+// line settings followed, a search that waits up to a minute of silence, a connect.
+inline constexpr int kReadLimitMs = 15'000;
+inline constexpr int kSaveLimitMs = 120'000;
+inline constexpr int kSearchLimitMs = 90'000;
+inline constexpr int kConnectLimitMs = 30'000;
+inline constexpr int kLinkWaitMs = 10'000;
+inline constexpr int kCancelLimitMs = 200;
+
+// Ticks of 10 ms for a time in milliseconds, rounded up.
+int32_t ticksFor(int ms);
+
 struct JobContext {
     const CliOptions& options;
     TraceSink trace;
