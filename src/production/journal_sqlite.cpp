@@ -21,6 +21,11 @@ std::string joined(const std::vector<std::string>& keys) {
     return text;
 }
 
+std::string busyText() {
+    return "busy: another station has held it for over " +
+           std::to_string(kBusyMilliseconds / 1000) + " s; try again";
+}
+
 // Values come from files and devices: they only ever reach the database as bound parameters.
 class Statement {
 public:
@@ -77,8 +82,7 @@ private:
     [[noreturn]] void fail() {
         const int code = sqlite3_errcode(db_);
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            throw JournalError(where_ + ": busy: another station has held it for over " +
-                               std::to_string(kBusyMilliseconds / 1000) + " s; try again");
+            throw JournalError(where_ + ": " + busyText());
         }
         throw JournalError(where_ + ": " + sqlite3_errmsg(db_));
     }
@@ -159,8 +163,11 @@ private:
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             std::string why = error ? error : sqlite3_errmsg(db_);
             sqlite3_free(error);
-            if (sqlite3_errcode(db_) == SQLITE_NOTADB) {
+            const int code = sqlite3_errcode(db_);
+            if (code == SQLITE_NOTADB) {
                 why = "not a production journal (" + why + ")";
+            } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+                why = busyText();
             }
             throw JournalError(path_ + ": " + why);
         }
@@ -220,6 +227,9 @@ void SqliteJournal::migrate() {
 }
 
 void SqliteJournal::loadUnits(const std::vector<UnitValues>& units) {
+    if (units.empty()) {
+        throw JournalError(path_ + ": no units to load");
+    }
     Transaction tx(*this);
     Statement count = statement("SELECT COUNT(*) FROM units");
     count.step();

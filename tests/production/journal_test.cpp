@@ -96,6 +96,19 @@ TEST_F(JournalTest, RecordsTheClaimAsPlainText) {
     sqlite3_close(db);
 }
 
+TEST_F(JournalTest, StationsSharingTheFileNeverGetTheSameUnit) {
+    auto a = loaded(4);
+    auto b = open();
+    std::vector<int64_t> units;
+    for (int i = 0; i < 2; ++i) {
+        units.push_back(a->claim(kA, modem("00000000000" + std::to_string(i)), at(kStart)).unit);
+        units.push_back(b->claim(kB, modem("10000000000" + std::to_string(i)), at(kStart)).unit);
+    }
+    EXPECT_EQ(units, (std::vector<int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(a->claim(kA, modem("AABBCCDDEEFF"), at(kStart)).outcome, Claim::NoneLeft);
+    EXPECT_EQ(b->report().total, (Counts{0, 0, 0, 4}));
+}
+
 TEST_F(JournalTest, TheSameModemAgainGetsItsOwnUnit) {
     auto j = loaded(3);
     const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
@@ -260,6 +273,8 @@ TEST_F(JournalTest, RefusesWhatItCannotKeep) {
 
     auto j = loaded(1);
     EXPECT_THROW(j->loadUnits({{{"name", "again"}}}), JournalError);
+    EXPECT_THROW(openSqliteJournal((dir_.path() / "empty.journal").string())->loadUnits({}),
+                 JournalError);
 }
 
 TEST(JournalTime, IsoTextRoundTripsAndRefusesOtherForms) {
