@@ -15,6 +15,10 @@ struct TableCase {
     const char* error; // nullptr: read
 };
 
+void PrintTo(const TableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnitsTables : public testing::TestWithParam<TableCase> {};
 
 TEST_P(UnitsTables, AreReadOrRefusedWithTheLine) {
