@@ -7,7 +7,7 @@ set -euo pipefail
 # The desktop tests validate the desktop entry, metainfo, man pages and the scalable icon.
 packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev
           fonts-dejavu-core fonts-urw-base35 clang-format clang libclang-rt-14-dev xvfb xauth
-          xdg-utils pkg-config libudev-dev
+          xdg-utils pkg-config libudev-dev libsqlite3-dev
           desktop-file-utils appstream groff-base librsvg2-bin "$@")
 
 missing=()

@@ -1,0 +1,94 @@
+#pragma once
+// The production journal: which unit of values each modem received, from which station, and how
+// it ended. Several stations may share one journal; every call is one transaction, so a crash
+// or an unplugged cable leaves nothing half-written: a unit is free, claimed, done or failed.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace production {
+
+// A unit's settings: key ("name", "pin" ...) -> value as text.
+using UnitValues = std::map<std::string, std::string>;
+using Clock = std::chrono::sys_seconds;
+
+struct Station {
+    std::string name;
+    std::string version; // of the tool that runs there
+    bool operator==(const Station&) const = default;
+};
+
+// The modem on the station's port.
+struct ModemAddress {
+    std::string address; // its Bluetooth address, how "the same modem again" is known
+    std::string port;
+    std::string adapter; // the USB adapter's identity, as text
+};
+
+struct ClaimRequest {
+    Clock now;
+    std::chrono::seconds lease{600}; // a claim older than this may be taken by another station
+    bool newUnit = false;            // the same modem gets a new unit, its old claim goes back
+};
+
+struct Claim {
+    enum Outcome {
+        New,         // a unit no modem had yet (or one whose lease ran out)
+        Again,       // the unit this modem was given before, not yet done
+        AlreadyDone, // this modem's unit is done; ask for a new unit to program it again
+        NoneLeft,
+    };
+    Outcome outcome = NoneLeft;
+    int64_t unit = 0; // numbered from 1 in the order of loading
+    UnitValues values;
+    Station station;
+    std::string address;
+};
+
+enum class Verdict { Done, Failed };
+
+struct Counts {
+    int64_t done = 0;
+    int64_t failed = 0;
+    int64_t left = 0;    // never claimed, or given back
+    int64_t claimed = 0; // claimed and unfinished, within its lease or not
+    bool operator==(const Counts&) const = default;
+};
+
+struct Report {
+    Counts total;
+    std::vector<std::pair<Station, Counts>> stations; // left is 0 in these
+};
+
+// A journal that cannot be opened, read or written; the text says which file and what to do.
+struct JournalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Journal {
+public:
+    virtual ~Journal() = default;
+    // Once, into an empty journal.
+    virtual void loadUnits(const std::vector<UnitValues>& units) = 0;
+    virtual Claim claim(const Station& station, const ModemAddress& modem,
+                        const ClaimRequest& request) = 0;
+    // Gives an unused claim back (the operator stopped before programming).
+    virtual void release(const Claim& claim) = 0;
+    // Refused when the claim is no longer this station's (its lease ran out and another took it).
+    virtual void result(const Claim& claim, Verdict verdict,
+                        const std::vector<std::string>& changed,
+                        const std::vector<std::string>& failed, Clock end) = 0;
+    virtual Report report() = 0;
+};
+
+// "2026-12-16T09:30:00Z"; nothing for text of another form.
+std::string isoTime(Clock t);
+std::optional<Clock> parseIsoTime(const std::string& text);
+
+} // namespace production

@@ -1,0 +1,298 @@
+// The production journal in an SQLite file: claims, results, leases, a crash between the two,
+// and journals of other versions.
+
+#include "production/journal_schema.h"
+#include "production/journal_sqlite.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace production;
+using namespace std::chrono_literals;
+
+const Clock kStart = *parseIsoTime("2026-12-16T09:00:00Z");
+const Station kA{"bench-a", "0.1"};
+const Station kB{"bench-b", "0.1"};
+
+ModemAddress modem(const std::string& address, const std::string& port = "/dev/ttyUSB0") {
+    return {address, port, "0403:6001 FT232R A10K"};
+}
+
+ClaimRequest at(Clock t, bool newUnit = false) {
+    return ClaimRequest{t, 600s, newUnit};
+}
+
+class JournalTest : public testing::Test {
+protected:
+    std::string path() const { return (dir_.path() / "run.journal").string(); }
+    std::unique_ptr<Journal> open() { return openSqliteJournal(path()); }
+    std::unique_ptr<Journal> loaded(int units) {
+        auto j = open();
+        std::vector<UnitValues> values;
+        for (int i = 1; i <= units; ++i) {
+            values.push_back(
+                {{"name", "VT-" + std::to_string(i)}, {"pin", "000" + std::to_string(i)}});
+        }
+        j->loadUnits(values);
+        return j;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(JournalTest, ClaimsInOrderRecordsResultsAndCounts) {
+    auto j = loaded(3);
+    const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
+    EXPECT_EQ(first.outcome, Claim::New);
+    EXPECT_EQ(first.unit, 1);
+    EXPECT_EQ(first.values, (UnitValues{{"name", "VT-1"}, {"pin", "0001"}}));
+    const Claim second = j->claim(kB, modem("00112233445A"), at(kStart));
+    EXPECT_EQ(second.unit, 2);
+
+    j->result(first, Verdict::Done, {"name", "pin"}, {}, kStart + 20s);
+    j->result(second, Verdict::Failed, {"name"}, {"pin"}, kStart + 30s);
+    const Report r = j->report();
+    EXPECT_EQ(r.total, (Counts{1, 1, 1, 0}));
+    ASSERT_EQ(r.stations.size(), 2u);
+    EXPECT_EQ(r.stations[0].first, kA);
+    EXPECT_EQ(r.stations[0].second, (Counts{1, 0, 0, 0}));
+    EXPECT_EQ(r.stations[1].second, (Counts{0, 1, 0, 0}));
+
+    // A result twice is refused: the unit is no longer claimed.
+    EXPECT_THROW(j->result(first, Verdict::Failed, {}, {}, kStart + 40s), JournalError);
+
+    // Everything survives closing the file.
+    j.reset();
+    EXPECT_EQ(open()->report().total, (Counts{1, 1, 1, 0}));
+}
+
+TEST_F(JournalTest, RecordsTheClaimAsPlainText) {
+    auto j = loaded(1);
+    j->claim(kA, modem("001122334455", "/dev/ttyUSB3"), at(kStart));
+    j.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT state, station, tool_version, port, adapter, started "
+                                 "FROM units WHERE id = 1",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    std::vector<std::string> row;
+    for (int i = 0; i < 6; ++i) {
+        row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+    }
+    EXPECT_EQ(row, (std::vector<std::string>{"claimed", "bench-a", "0.1", "/dev/ttyUSB3",
+                                             "0403:6001 FT232R A10K", "2026-12-16T09:00:00Z"}));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(JournalTest, StationsSharingTheFileNeverGetTheSameUnit) {
+    auto a = loaded(4);
+    auto b = open();
+    std::vector<int64_t> units;
+    for (int i = 0; i < 2; ++i) {
+        units.push_back(a->claim(kA, modem("00000000000" + std::to_string(i)), at(kStart)).unit);
+        units.push_back(b->claim(kB, modem("10000000000" + std::to_string(i)), at(kStart)).unit);
+    }
+    EXPECT_EQ(units, (std::vector<int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(a->claim(kA, modem("AABBCCDDEEFF"), at(kStart)).outcome, Claim::NoneLeft);
+    EXPECT_EQ(b->report().total, (Counts{0, 0, 0, 4}));
+}
+
+TEST_F(JournalTest, TheSameModemAgainGetsItsOwnUnit) {
+    auto j = loaded(3);
+    const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
+    // Unplugged and put on another station: the same unit, now that station's.
+    const Claim again = j->claim(kB, modem("001122334455", "/dev/ttyUSB1"), at(kStart + 5s));
+    EXPECT_EQ(again.outcome, Claim::Again);
+    EXPECT_EQ(again.unit, first.unit);
+    EXPECT_EQ(again.values, first.values);
+    EXPECT_THROW(j->result(first, Verdict::Done, {}, {}, kStart + 9s), JournalError);
+    j->result(again, Verdict::Failed, {}, {"name"}, kStart + 9s);
+
+    // A failed unit stays with its modem: tried again on it, never given to another.
+    EXPECT_EQ(j->claim(kA, modem("001122334455"), at(kStart + 20s)).unit, first.unit);
+    EXPECT_EQ(j->claim(kA, modem("AABBCCDDEEFF"), at(kStart + 21s)).unit, 2);
+
+    // Asked for a new unit: the modem's unfinished claim goes back for others.
+    const Claim fresh = j->claim(kA, modem("001122334455"), at(kStart + 30s, true));
+    EXPECT_EQ(fresh.outcome, Claim::New);
+    EXPECT_EQ(fresh.unit, 3);
+    EXPECT_EQ(j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 31s)).unit, first.unit);
+}
+
+TEST_F(JournalTest, ADoneUnitIsNeverReissued) {
+    auto j = loaded(2);
+    const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
+    j->result(first, Verdict::Done, {"name"}, {}, kStart + 10s);
+
+    const Claim same = j->claim(kA, modem("001122334455"), at(kStart + 1h));
+    EXPECT_EQ(same.outcome, Claim::AlreadyDone);
+    EXPECT_EQ(same.unit, first.unit);
+    EXPECT_THROW(j->result(same, Verdict::Done, {}, {}, kStart + 1h), JournalError);
+    j->release(same); // nothing to give back
+    EXPECT_EQ(j->report().total, (Counts{1, 0, 1, 0}));
+
+    const Claim other = j->claim(kB, modem("AABBCCDDEEFF"), at(kStart + 1h));
+    EXPECT_EQ(other.unit, 2);
+    j->result(other, Verdict::Done, {}, {}, kStart + 1h);
+    EXPECT_EQ(j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 2h)).outcome, Claim::NoneLeft);
+    EXPECT_EQ(j->claim(kA, modem("001122334455"), at(kStart + 2h, true)).outcome, Claim::NoneLeft);
+}
+
+TEST_F(JournalTest, AReleasedUnitIsTheNextOneClaimed) {
+    auto j = loaded(2);
+    const Claim c = j->claim(kA, modem("001122334455"), at(kStart));
+    j->release(c);
+    EXPECT_EQ(j->report().total, (Counts{0, 0, 2, 0}));
+    const Claim next = j->claim(kB, modem("AABBCCDDEEFF"), at(kStart + 1s));
+    EXPECT_EQ(next.outcome, Claim::New);
+    EXPECT_EQ(next.unit, c.unit);
+}
+
+TEST_F(JournalTest, AClaimPastItsLeaseMayBeTakenByAnotherStation) {
+    auto j = loaded(2);
+    const Claim stale = j->claim(kA, modem("001122334455"), at(kStart));
+    j->result(j->claim(kA, modem("AABBCCDDEEFF"), at(kStart)), Verdict::Done, {}, {}, kStart + 1s);
+    EXPECT_EQ(j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 599s)).outcome, Claim::NoneLeft);
+
+    const Claim taken = j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 600s));
+    EXPECT_EQ(taken.outcome, Claim::New);
+    EXPECT_EQ(taken.unit, stale.unit);
+    // The first station's late result would write over the other's claim.
+    EXPECT_THROW(j->result(stale, Verdict::Done, {}, {}, kStart + 700s), JournalError);
+    j->result(taken, Verdict::Done, {}, {}, kStart + 700s);
+    const Report r = j->report();
+    EXPECT_EQ(r.total, (Counts{2, 0, 0, 0}));
+}
+
+TEST_F(JournalTest, AStationKilledBetweenClaimAndResultLeavesTheUnitClaimed) {
+    loaded(2).reset();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        auto j = open();
+        j->claim(kA, modem("001122334455"), at(kStart));
+        raise(SIGKILL); // no destructor, no close: as an unplugged station
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    auto j = open();
+    const Report r = j->report();
+    EXPECT_EQ(r.total, (Counts{0, 0, 1, 1}));
+    ASSERT_EQ(r.stations.size(), 1u);
+    EXPECT_EQ(r.stations[0].first, kA);
+    EXPECT_EQ(j->claim(kB, modem("AABBCCDDEEFF"), at(kStart + 10s)).unit, 2);
+    const Claim after = j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 10min));
+    EXPECT_EQ(after.outcome, Claim::New);
+    EXPECT_EQ(after.unit, 1);
+}
+
+// Writes a journal as the first version of the program did, with one unit done and one free.
+void writeVersionOne(const std::string& path, int version) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+        "INSERT INTO schema_version (version) VALUES (" +
+        std::to_string(version) +
+        ");"
+        "CREATE TABLE units (id INTEGER PRIMARY KEY, state VARCHAR(16) NOT NULL DEFAULT 'free',"
+        " station VARCHAR(200), tool_version VARCHAR(64), address VARCHAR(64), port VARCHAR(400),"
+        " adapter VARCHAR(400), started VARCHAR(32), ended VARCHAR(32));"
+        "CREATE TABLE unit_values (unit_id INTEGER NOT NULL REFERENCES units (id),"
+        " setting VARCHAR(32) NOT NULL, value VARCHAR(400) NOT NULL,"
+        " PRIMARY KEY (unit_id, setting));"
+        "INSERT INTO units VALUES (1, 'done', 'old', '0.0', '001122334455', 'COM3', 'x',"
+        " '2026-01-01T00:00:00Z', '2026-01-01T00:01:00Z');"
+        "INSERT INTO units (id, address) VALUES (2, '');"
+        "INSERT INTO unit_values VALUES (1, 'name', 'OLD-1'), (2, 'name', 'OLD-2');";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST_F(JournalTest, AnOlderJournalIsUpgradedInPlace) {
+    writeVersionOne(path(), 1);
+    auto j = open();
+    EXPECT_EQ(j->report().total, (Counts{1, 0, 1, 0}));
+    EXPECT_EQ(j->claim(kA, modem("001122334455"), at(kStart)).outcome, Claim::AlreadyDone);
+    const Claim c = j->claim(kA, modem("AABBCCDDEEFF"), at(kStart));
+    EXPECT_EQ(c.values, (UnitValues{{"name", "OLD-2"}}));
+    j->result(c, Verdict::Failed, {"name"}, {"pin", "bond"}, kStart + 5s);
+    j.reset();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT version FROM schema_version), changed, failed "
+                                 "FROM units WHERE id = 2",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), schemaVersion());
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "name");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), "pin,bond");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(JournalTest, RefusesWhatItCannotKeep) {
+    const std::string newer = (dir_.path() / "newer.journal").string();
+    writeVersionOne(newer, schemaVersion() + 5);
+    try {
+        openSqliteJournal(newer);
+        FAIL() << "a newer journal was opened";
+    } catch (const JournalError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("version " + std::to_string(schemaVersion() + 5)), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("version " + std::to_string(schemaVersion())), std::string::npos)
+            << text;
+    }
+
+    const std::string other = (dir_.path() / "other.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_THROW(openSqliteJournal(other), JournalError);
+
+    auto j = loaded(1);
+    EXPECT_THROW(j->loadUnits({{{"name", "again"}}}), JournalError);
+    EXPECT_THROW(openSqliteJournal((dir_.path() / "empty.journal").string())->loadUnits({}),
+                 JournalError);
+}
+
+TEST(JournalTime, IsoTextRoundTripsAndRefusesOtherForms) {
+    EXPECT_EQ(isoTime(*parseIsoTime("2024-02-29T23:59:59Z")), "2024-02-29T23:59:59Z");
+    for (const char* bad : {"2023-02-29T00:00:00Z", "2024-01-01 00:00:00Z", "2024-01-01T24:00:00Z",
+                            "2024-01-01T00:00:00+01"}) {
+        EXPECT_FALSE(parseIsoTime(bad)) << bad;
+    }
+}
+
+TEST(JournalSchema, EveryStepCanAlsoBeRunOnItsOwn) {
+    // Each step is complete SQL; a step that depended on a later one would fail here.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    for (const char* step : schemaSteps()) {
+        EXPECT_EQ(sqlite3_exec(db, step, nullptr, nullptr, nullptr), SQLITE_OK) << step;
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
