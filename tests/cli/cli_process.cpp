@@ -27,28 +27,14 @@ CliProcess::CliProcess(const std::string& folder, const std::vector<std::string>
     : folder_(folder) {
     std::vector<std::string> all{VANTORELL_CLI_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return;
     }
     // Typing to a program that has already ended must fail the test, not kill it.
     std::signal(SIGPIPE, SIG_IGN);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, ends[0], 0);
-    posix_spawn_file_actions_addopen(&files, 1, (folder + "/cli-out.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (folder + "/cli-err.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) {
-        pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&files);
+    pid_ = simtest::spawnProgram(std::move(all), ends[0], folder + "/cli-out.txt",
+                                 folder + "/cli-err.txt");
     close(ends[0]);
     input_ = ends[1];
 }

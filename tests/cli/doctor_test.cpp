@@ -193,22 +193,12 @@ TEST_F(DoctorLive, AUserOutsideTheDevicesGroupIsToldHowToJoinIt) {
     ASSERT_EQ(::chmod(device().c_str(), 0660), 0);
 
     const std::string output = locks_.path().string() + "/doctor-as-user.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
     const std::string who = std::string("--reuid=") + user;
     const std::string whose = std::string("--regid=") + user;
-    std::vector<std::string> args{"setpriv",          who,      whose,   "--clear-groups",
-                                  VANTORELL_CLI_PATH, "doctor", device()};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, "/usr/bin/setpriv", &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = simtest::spawnProgram(
+        {"/usr/bin/setpriv", who, whose, "--clear-groups", VANTORELL_CLI_PATH, "doctor", device()},
+        -1, output, "");
+    ASSERT_GT(child, 0);
     int status = 0;
     ::waitpid(child, &status, 0);
     std::ifstream in(output);

@@ -21,14 +21,18 @@ class SettingsPageTest : public testing::Test {
 protected:
     explicit SettingsPageTest(sim::ModemConfig config = {}) : modem(std::move(config)) {
         dialogs::setCapture(true);
+        buildPage();
+        page->portGroup().portCombo()->addItem("COM5");
+        page->show();
+    }
+    // A new page over the simulated modem, its timer driven by the test.
+    void buildPage() {
         auto ownPort = std::make_unique<sim::SimPort>(modem);
         auto ownProbe = std::make_unique<SimProbe>(modem);
         port = ownPort.get();
         probe = ownProbe.get();
         page = std::make_unique<CDeviceSetDlg>(nullptr, std::move(ownPort), std::move(ownProbe));
         page->stopSequenceTimer();
-        page->portGroup().portCombo()->addItem("COM5");
-        page->show();
     }
     ~SettingsPageTest() override {
         page.reset();

@@ -33,12 +33,7 @@ protected:
     // The page as the window builds it at start: a new page, its port list filled, shown.
     void restart() {
         page.reset();
-        auto ownPort = std::make_unique<sim::SimPort>(modem);
-        auto ownProbe = std::make_unique<SimProbe>(modem);
-        port = ownPort.get();
-        probe = ownProbe.get();
-        page = std::make_unique<CDeviceSetDlg>(nullptr, std::move(ownPort), std::move(ownProbe));
-        page->stopSequenceTimer();
+        buildPage();
         page->refreshPortList();
         page->show();
     }

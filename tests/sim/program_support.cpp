@@ -45,6 +45,35 @@ bool pathExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+int spawnProgram(std::vector<std::string> args, int input, const std::string& out,
+                 const std::string& err) {
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const auto into = [](const std::string& path) {
+        return path.empty() ? "/dev/null" : path;
+    };
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (input < 0) {
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&files, input, 0);
+    }
+    posix_spawn_file_actions_addopen(&files, 1, into(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&files, 2, into(err).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
 TempFolder::TempFolder() {
     char name[] = "/tmp/vt-sim-test-XXXXXX";
     path_ = mkdtemp(name);
@@ -59,22 +88,7 @@ SimProcess::SimProcess(const std::string& folder, std::vector<std::string> args)
     args.insert(args.begin(), VANTORELL_SIM_PATH);
     args.push_back("--ports-dir");
     args.push_back(folder + "/ports");
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, (folder + "/out.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (folder + "/err.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) {
-        pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&files);
+    pid_ = spawnProgram(std::move(args), -1, folder + "/out.txt", folder + "/err.txt");
     // Ready once it has printed its mapping (its names are registered by then), or ended.
     eventually([&] { return output().find("Running until") != std::string::npos || !running(); },
                std::chrono::seconds(3));

@@ -58,6 +58,12 @@ bool eventually(Condition condition, std::chrono::milliseconds limit);
 
 bool pathExists(const std::string& path);
 
+// Starts args[0] with its standard input from `input` (a descriptor; -1: /dev/null) and its
+// output and errors written to the files `out` and `err` (empty: /dev/null); its process id, or
+// -1 when it could not be started.
+int spawnProgram(std::vector<std::string> args, int input, const std::string& out,
+                 const std::string& err);
+
 } // namespace simtest
 
 #include <thread>
