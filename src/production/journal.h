@@ -61,9 +61,36 @@ struct Counts {
     bool operator==(const Counts&) const = default;
 };
 
+// When a set of units was worked on: the first claim and the last result.
+struct Span {
+    std::optional<Clock> first;
+    std::optional<Clock> last;
+    bool operator==(const Span&) const = default;
+};
+
+struct StationReport {
+    Station station;
+    Counts counts; // left is 0 here
+    Span span;
+};
+
 struct Report {
     Counts total;
-    std::vector<std::pair<Station, Counts>> stations; // left is 0 in these
+    Span span;
+    std::vector<StationReport> stations; // by name, then version
+};
+
+// One unit as the journal holds it.
+struct UnitRecord {
+    int64_t unit = 0;
+    std::string state; // "free", "claimed", "done" or "failed"
+    UnitValues values;
+    Station station;
+    ModemAddress modem;
+    std::optional<Clock> started;
+    std::optional<Clock> ended;
+    std::vector<std::string> changed;
+    std::vector<std::string> failed;
 };
 
 // A journal that cannot be opened, read or written; the text says which file and what to do.
@@ -85,6 +112,8 @@ public:
                         const std::vector<std::string>& changed,
                         const std::vector<std::string>& failed, Clock end) = 0;
     virtual Report report() = 0;
+    // Every unit, in the order of loading.
+    virtual std::vector<UnitRecord> units() = 0;
 };
 
 // "2026-12-16T09:30:00Z"; nothing for text of another form.

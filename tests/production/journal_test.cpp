@@ -1,15 +1,20 @@
-// The production journal in an SQLite file: claims, results, leases, a crash between the two,
-// and journals of other versions.
+// The production journal in an SQLite file and on a PostgreSQL server: claims, results, leases,
+// a crash between the two, stations at once, and journals of other versions.
 
+#include "production/journal_open.h"
 #include "production/journal_schema.h"
 #include "production/journal_sqlite.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
+#include <set>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,10 +34,11 @@ ClaimRequest at(Clock t, bool newUnit = false) {
     return ClaimRequest{t, 600s, newUnit};
 }
 
-class JournalTest : public testing::Test {
+class JournalBase : public testing::Test {
 protected:
     std::string path() const { return (dir_.path() / "run.journal").string(); }
-    std::unique_ptr<Journal> open() { return openSqliteJournal(path()); }
+    virtual std::string where() const { return path(); }
+    std::unique_ptr<Journal> open() { return openJournal(where()); }
     std::unique_ptr<Journal> loaded(int units) {
         auto j = open();
         std::vector<UnitValues> values;
@@ -47,7 +53,27 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(JournalTest, ClaimsInOrderRecordsResultsAndCounts) {
+using SqliteJournalTest = JournalBase;
+
+// The same behaviour from both databases.
+class JournalTest : public JournalBase, public testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            pgtest::Server& server = pgtest::sharedServer();
+            if (!server.running()) {
+                GTEST_SKIP() << server.skipReason();
+            }
+            static int made = 0;
+            url_ = server.newDatabase("journal_" + std::to_string(++made));
+        }
+    }
+    std::string where() const override { return url_.empty() ? path() : url_; }
+
+    std::string url_;
+};
+
+TEST_P(JournalTest, ClaimsInOrderRecordsResultsAndCounts) {
     auto j = loaded(3);
     const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
     EXPECT_EQ(first.outcome, Claim::New);
@@ -61,9 +87,9 @@ TEST_F(JournalTest, ClaimsInOrderRecordsResultsAndCounts) {
     const Report r = j->report();
     EXPECT_EQ(r.total, (Counts{1, 1, 1, 0}));
     ASSERT_EQ(r.stations.size(), 2u);
-    EXPECT_EQ(r.stations[0].first, kA);
-    EXPECT_EQ(r.stations[0].second, (Counts{1, 0, 0, 0}));
-    EXPECT_EQ(r.stations[1].second, (Counts{0, 1, 0, 0}));
+    EXPECT_EQ(r.stations[0].station, kA);
+    EXPECT_EQ(r.stations[0].counts, (Counts{1, 0, 0, 0}));
+    EXPECT_EQ(r.stations[1].counts, (Counts{0, 1, 0, 0}));
 
     // A result twice is refused: the unit is no longer claimed.
     EXPECT_THROW(j->result(first, Verdict::Failed, {}, {}, kStart + 40s), JournalError);
@@ -73,7 +99,7 @@ TEST_F(JournalTest, ClaimsInOrderRecordsResultsAndCounts) {
     EXPECT_EQ(open()->report().total, (Counts{1, 1, 1, 0}));
 }
 
-TEST_F(JournalTest, RecordsTheClaimAsPlainText) {
+TEST_F(SqliteJournalTest, RecordsTheClaimAsPlainText) {
     auto j = loaded(1);
     j->claim(kA, modem("001122334455", "/dev/ttyUSB3"), at(kStart));
     j.reset();
@@ -96,7 +122,7 @@ TEST_F(JournalTest, RecordsTheClaimAsPlainText) {
     sqlite3_close(db);
 }
 
-TEST_F(JournalTest, StationsSharingTheFileNeverGetTheSameUnit) {
+TEST_P(JournalTest, StationsSharingTheFileNeverGetTheSameUnit) {
     auto a = loaded(4);
     auto b = open();
     std::vector<int64_t> units;
@@ -109,7 +135,7 @@ TEST_F(JournalTest, StationsSharingTheFileNeverGetTheSameUnit) {
     EXPECT_EQ(b->report().total, (Counts{0, 0, 0, 4}));
 }
 
-TEST_F(JournalTest, TheSameModemAgainGetsItsOwnUnit) {
+TEST_P(JournalTest, TheSameModemAgainGetsItsOwnUnit) {
     auto j = loaded(3);
     const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
     // Unplugged and put on another station: the same unit, now that station's.
@@ -131,7 +157,7 @@ TEST_F(JournalTest, TheSameModemAgainGetsItsOwnUnit) {
     EXPECT_EQ(j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 31s)).unit, first.unit);
 }
 
-TEST_F(JournalTest, ADoneUnitIsNeverReissued) {
+TEST_P(JournalTest, ADoneUnitIsNeverReissued) {
     auto j = loaded(2);
     const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
     j->result(first, Verdict::Done, {"name"}, {}, kStart + 10s);
@@ -150,7 +176,7 @@ TEST_F(JournalTest, ADoneUnitIsNeverReissued) {
     EXPECT_EQ(j->claim(kA, modem("001122334455"), at(kStart + 2h, true)).outcome, Claim::NoneLeft);
 }
 
-TEST_F(JournalTest, AReleasedUnitIsTheNextOneClaimed) {
+TEST_P(JournalTest, AReleasedUnitIsTheNextOneClaimed) {
     auto j = loaded(2);
     const Claim c = j->claim(kA, modem("001122334455"), at(kStart));
     j->release(c);
@@ -160,7 +186,7 @@ TEST_F(JournalTest, AReleasedUnitIsTheNextOneClaimed) {
     EXPECT_EQ(next.unit, c.unit);
 }
 
-TEST_F(JournalTest, AClaimPastItsLeaseMayBeTakenByAnotherStation) {
+TEST_P(JournalTest, AClaimPastItsLeaseMayBeTakenByAnotherStation) {
     auto j = loaded(2);
     const Claim stale = j->claim(kA, modem("001122334455"), at(kStart));
     j->result(j->claim(kA, modem("AABBCCDDEEFF"), at(kStart)), Verdict::Done, {}, {}, kStart + 1s);
@@ -176,7 +202,7 @@ TEST_F(JournalTest, AClaimPastItsLeaseMayBeTakenByAnotherStation) {
     EXPECT_EQ(r.total, (Counts{2, 0, 0, 0}));
 }
 
-TEST_F(JournalTest, AStationKilledBetweenClaimAndResultLeavesTheUnitClaimed) {
+TEST_P(JournalTest, AStationKilledBetweenClaimAndResultLeavesTheUnitClaimed) {
     loaded(2).reset();
     const pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -194,7 +220,7 @@ TEST_F(JournalTest, AStationKilledBetweenClaimAndResultLeavesTheUnitClaimed) {
     const Report r = j->report();
     EXPECT_EQ(r.total, (Counts{0, 0, 1, 1}));
     ASSERT_EQ(r.stations.size(), 1u);
-    EXPECT_EQ(r.stations[0].first, kA);
+    EXPECT_EQ(r.stations[0].station, kA);
     EXPECT_EQ(j->claim(kB, modem("AABBCCDDEEFF"), at(kStart + 10s)).unit, 2);
     const Claim after = j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 10min));
     EXPECT_EQ(after.outcome, Claim::New);
@@ -224,7 +250,7 @@ void writeVersionOne(const std::string& path, int version) {
     sqlite3_close(db);
 }
 
-TEST_F(JournalTest, AnOlderJournalIsUpgradedInPlace) {
+TEST_F(SqliteJournalTest, AnOlderJournalIsUpgradedInPlace) {
     writeVersionOne(path(), 1);
     auto j = open();
     EXPECT_EQ(j->report().total, (Counts{1, 0, 1, 0}));
@@ -250,7 +276,7 @@ TEST_F(JournalTest, AnOlderJournalIsUpgradedInPlace) {
     sqlite3_close(db);
 }
 
-TEST_F(JournalTest, RefusesWhatItCannotKeep) {
+TEST_F(SqliteJournalTest, RefusesWhatItCannotKeep) {
     const std::string newer = (dir_.path() / "newer.journal").string();
     writeVersionOne(newer, schemaVersion() + 5);
     try {
@@ -276,6 +302,9 @@ TEST_F(JournalTest, RefusesWhatItCannotKeep) {
     EXPECT_THROW(openSqliteJournal((dir_.path() / "empty.journal").string())->loadUnits({}),
                  JournalError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, JournalTest, testing::Values("sqlite", "postgresql"),
+                         [](const auto& param) { return param.param; });
 
 TEST(JournalTime, IsoTextRoundTripsAndRefusesOtherForms) {
     EXPECT_EQ(isoTime(*parseIsoTime("2024-02-29T23:59:59Z")), "2024-02-29T23:59:59Z");

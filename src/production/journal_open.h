@@ -1,0 +1,21 @@
+#pragma once
+// Where a journal is kept: a file (SQLite) or a shared server named by a URL.
+
+#include "production/journal.h"
+
+#include <memory>
+#include <string>
+
+namespace production {
+
+// "postgresql://..." or "postgres://...": anything else names a file.
+bool isServerJournal(const std::string& where);
+
+// The journal named by a file path or a server URL, opened and brought up to this version.
+// Throws JournalError, whose text never holds a password.
+std::unique_ptr<Journal> openJournal(const std::string& where);
+
+// `where` as it may be shown or logged: a password in it is replaced by "***".
+std::string shownJournal(const std::string& where);
+
+} // namespace production
