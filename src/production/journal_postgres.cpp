@@ -48,7 +48,8 @@ public:
             PQfinish(db_);
             throw JournalError(where_ + ": cannot be reached (" + trimmed(why) + ")");
         }
-        PQsetNoticeProcessor(db_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            db_, [](void*, const char*) {}, nullptr);
     }
     ~PostgresConnection() override { PQfinish(db_); }
     PostgresConnection(const PostgresConnection&) = delete;
@@ -96,8 +97,7 @@ private:
     PGconn* db_ = nullptr;
 };
 
-sql::Result PostgresConnection::run(std::string_view text,
-                                    const std::vector<sql::Value>& params) {
+sql::Result PostgresConnection::run(std::string_view text, const std::vector<sql::Value>& params) {
     std::vector<std::string> texts;
     texts.reserve(params.size());
     std::vector<const char*> pointers;
@@ -115,8 +115,8 @@ sql::Result PostgresConnection::run(std::string_view text,
                                                                              : texts[i].c_str());
     }
     const ResultPtr result =
-        check(PQexecParams(db_, numbered(text).c_str(), static_cast<int>(pointers.size()),
-                           nullptr, pointers.data(), nullptr, nullptr, 0));
+        check(PQexecParams(db_, numbered(text).c_str(), static_cast<int>(pointers.size()), nullptr,
+                           pointers.data(), nullptr, nullptr, 0));
     sql::Result out;
     const int rows = PQntuples(result.get());
     const int columns = PQnfields(result.get());

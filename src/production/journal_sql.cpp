@@ -246,13 +246,12 @@ void SqlJournal::result(const Claim& claim, Verdict verdict,
                         const std::vector<std::string>& changed,
                         const std::vector<std::string>& failed, Clock end) {
     Transaction tx(*db_);
-    const sql::Result recorded =
-        run("UPDATE units SET state = ?, ended = ?, changed = ?, failed = ? "
-            "WHERE id = ? AND state = 'claimed' AND address = ? AND station = ? AND "
-            "tool_version = ?",
-            {std::string(verdict == Verdict::Done ? "done" : "failed"), isoTime(end),
-             joined(changed), joined(failed), claim.unit, claim.address, claim.station.name,
-             claim.station.version});
+    const sql::Result recorded = run(
+        "UPDATE units SET state = ?, ended = ?, changed = ?, failed = ? "
+        "WHERE id = ? AND state = 'claimed' AND address = ? AND station = ? AND "
+        "tool_version = ?",
+        {std::string(verdict == Verdict::Done ? "done" : "failed"), isoTime(end), joined(changed),
+         joined(failed), claim.unit, claim.address, claim.station.name, claim.station.version});
     if (recorded.changed == 0) {
         const sql::Result now = run("SELECT state, station FROM units WHERE id = ?", {claim.unit});
         const std::string state = now.rows.empty() ? "missing" : now.rows.front().text(0);

@@ -303,6 +303,68 @@ TEST_F(SqliteJournalTest, RefusesWhatItCannotKeep) {
                  JournalError);
 }
 
+TEST_P(JournalTest, ListsEveryUnitWithWhatHappenedToIt) {
+    auto j = loaded(3);
+    const Claim a = j->claim(kA, modem("001122334455", "/dev/ttyUSB3"), at(kStart));
+    j->result(a, Verdict::Done, {"name", "pin"}, {}, kStart + 30s);
+    const Claim b = j->claim(kB, modem("AABBCCDDEEFF"), at(kStart + 1h));
+    j->result(b, Verdict::Failed, {"name"}, {"pin", "bond"}, kStart + 2h);
+
+    const std::vector<UnitRecord> units = j->units();
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].state, "done");
+    EXPECT_EQ(units[0].values, (UnitValues{{"name", "VT-1"}, {"pin", "0001"}}));
+    EXPECT_EQ(units[0].station, kA);
+    EXPECT_EQ(units[0].modem.port, "/dev/ttyUSB3");
+    EXPECT_EQ(units[0].modem.adapter, "0403:6001 FT232R A10K");
+    EXPECT_EQ(units[0].started, kStart);
+    EXPECT_EQ(units[0].ended, kStart + 30s);
+    EXPECT_EQ(units[0].changed, (std::vector<std::string>{"name", "pin"}));
+    EXPECT_EQ(units[1].failed, (std::vector<std::string>{"pin", "bond"}));
+    EXPECT_EQ(units[2].state, "free");
+    EXPECT_FALSE(units[2].started);
+    EXPECT_EQ(units[2].values.at("name"), "VT-3");
+
+    // The rate per station comes from the span between its first claim and its last result.
+    const Report r = j->report();
+    EXPECT_EQ(r.span, (Span{kStart, kStart + 2h}));
+    ASSERT_EQ(r.stations.size(), 2u);
+    EXPECT_EQ(r.stations[0].span, (Span{kStart, kStart + 30s}));
+    EXPECT_EQ(r.stations[1].span, (Span{kStart + 1h, kStart + 2h}));
+}
+
+TEST_P(JournalTest, StationsClaimingAtOnceNeverShareAUnit) {
+    constexpr int kUnits = 60;
+    loaded(kUnits).reset();
+    std::vector<std::vector<int64_t>> taken(4);
+    std::vector<std::thread> stations;
+    for (size_t s = 0; s < taken.size(); ++s) {
+        stations.emplace_back([&, s] {
+            auto j = open();
+            const Station station{"bench-" + std::to_string(s), "0.1"};
+            for (int n = 0;; ++n) {
+                const Claim c = j->claim(
+                    station, modem(std::to_string(s) + "-" + std::to_string(n)), at(kStart));
+                if (c.outcome == Claim::NoneLeft) {
+                    return;
+                }
+                j->result(c, Verdict::Done, {}, {}, kStart + 1s);
+                taken[s].push_back(c.unit);
+            }
+        });
+    }
+    for (std::thread& t : stations) {
+        t.join();
+    }
+    std::multiset<int64_t> all;
+    for (const auto& units : taken) {
+        all.insert(units.begin(), units.end());
+    }
+    EXPECT_EQ(all.size(), size_t(kUnits));
+    EXPECT_EQ(std::set<int64_t>(all.begin(), all.end()).size(), size_t(kUnits));
+    EXPECT_EQ(open()->report().total, (Counts{kUnits, 0, 0, 0}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, JournalTest, testing::Values("sqlite", "postgresql"),
                          [](const auto& param) { return param.param; });
 
@@ -311,6 +373,29 @@ TEST(JournalTime, IsoTextRoundTripsAndRefusesOtherForms) {
     for (const char* bad : {"2023-02-29T00:00:00Z", "2024-01-01 00:00:00Z", "2024-01-01T24:00:00Z",
                             "2024-01-01T00:00:00+01"}) {
         EXPECT_FALSE(parseIsoTime(bad)) << bad;
+    }
+}
+
+TEST(JournalWhere, APasswordIsNeverShown) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/srv/line/run.journal", "/srv/line/run.journal"},
+        {"postgresql://line@db.example/run", "postgresql://line@db.example/run"},
+        {"postgresql://line:s3cret@db.example:5433/run",
+         "postgresql://line:***@db.example:5433/run"},
+        {"postgres://line:p@ss:w@rd@db/run", "postgres://line:***@db/run"},
+        {"postgresql://db/run?user=line&password=s3cret&sslmode=require",
+         "postgresql://db/run?user=line&password=***&sslmode=require"},
+    };
+    for (const auto& [where, shown] : cases) {
+        EXPECT_EQ(shownJournal(where), shown);
+    }
+    // Nor in what a failed connection says.
+    try {
+        openJournal("postgresql://line:s3cret@/run?host=/nonexistent-folder&password=s3cret");
+        FAIL() << "a server was reached";
+    } catch (const JournalError& e) {
+        EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("cannot be reached"), std::string::npos) << e.what();
     }
 }
 

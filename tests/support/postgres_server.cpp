@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <grp.h>
 #include <fstream>
+#include <grp.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -108,8 +108,8 @@ Server::Server() {
 Server::~Server() {
     if (!folder_.empty()) {
         if (running()) {
-            runAs(uid_, gid_, {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w",
-                               "stop"},
+            runAs(uid_, gid_,
+                  {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"},
                   "/dev/null");
         }
         std::error_code ec;
