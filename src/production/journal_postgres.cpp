@@ -57,7 +57,17 @@ public:
 
     sql::Result run(std::string_view text, const std::vector<sql::Value>& params) override;
     void script(const char* text) override { check(PQexec(db_, text)); }
-    void begin() override { script("BEGIN"); }
+    // A connection the server dropped (a restart, a network blip) is made again before a
+    // transaction: BEGIN fails for nothing else. One dropped inside a transaction fails that call
+    // alone, with nothing written.
+    void begin() override {
+        ResultPtr begun(PQexec(db_, "BEGIN"), PQclear);
+        if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK) {
+            PQreset(db_);
+            begun.reset(PQexec(db_, "BEGIN"));
+        }
+        check(begun.release());
+    }
     void commit() override { script("COMMIT"); }
     void rollback() noexcept override { PQclear(PQexec(db_, "ROLLBACK")); }
     std::vector<std::string> tables() override {

@@ -365,6 +365,21 @@ TEST_P(JournalTest, StationsClaimingAtOnceNeverShareAUnit) {
     EXPECT_EQ(open()->report().total, (Counts{kUnits, 0, 0, 0}));
 }
 
+TEST(ServerJournal, GoesOnAfterTheServerRestarted) {
+    pgtest::Server& server = pgtest::sharedServer();
+    if (!server.running()) {
+        GTEST_SKIP() << server.skipReason();
+    }
+    auto j = openJournal(server.newDatabase("restarted"));
+    j->loadUnits({{{"name", "A"}}, {{"name", "B"}}});
+    const Claim first = j->claim(kA, modem("001122334455"), at(kStart));
+    server.restart();
+    // The call that finds the connection gone reconnects; nothing recorded was lost.
+    j->result(first, Verdict::Done, {"name"}, {}, kStart + 1s);
+    EXPECT_EQ(j->claim(kA, modem("AABBCCDDEEFF"), at(kStart + 2s)).unit, 2);
+    EXPECT_EQ(j->report().total, (Counts{1, 0, 0, 1}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, JournalTest, testing::Values("sqlite", "postgresql"),
                          [](const auto& param) { return param.param; });
 

@@ -95,6 +95,11 @@ Server::Server() {
               log) != 0) {
         throw std::runtime_error("initdb failed:\n" + tail(log));
     }
+    start();
+}
+
+void Server::start() {
+    const std::string log = folder_ + "/server.log";
     // No TCP at all: the socket in our folder is the only way in.
     const std::string options = "-k " + folder_ + " -c listen_addresses='' -c fsync=off";
     if (runAs(uid_, gid_,
@@ -103,6 +108,12 @@ Server::Server() {
               log) != 0) {
         throw std::runtime_error("the server did not start:\n" + tail(log));
     }
+}
+
+void Server::restart() {
+    runAs(uid_, gid_, {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"},
+          folder_ + "/server.log");
+    start();
 }
 
 Server::~Server() {

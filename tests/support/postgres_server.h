@@ -18,10 +18,14 @@ public:
 
     bool running() const { return skip_.empty(); }
     const std::string& skipReason() const { return skip_; }
+    // Stops the server at once (as a crash would) and starts it again.
+    void restart();
     // A new, empty database; its URL. Throws std::runtime_error if it cannot be made.
     std::string newDatabase(const std::string& name);
 
 private:
+    void start();
+
     std::string skip_;
     std::string folder_;
     std::string bin_;
