@@ -128,7 +128,9 @@ void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
         return;
     }
     if (!job.readBack()) {
-        fail(u, u.port.exit, withoutPort(u.port.error, port));
+        fail(u, u.port.exit,
+             job.live().interrupted() ? "interrupted before a unit was claimed; nothing was written"
+                                      : withoutPort(u.port.error, port));
         return;
     }
     u.address = toUtf8(plainAddress(u.port.address).value_or(u.port.address));
