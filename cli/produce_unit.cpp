@@ -159,15 +159,10 @@ void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
     }
 }
 
-std::string colonAddress(const std::string& plain) {
-    if (plain.size() != 12) {
-        return plain;
-    }
-    std::string text;
-    for (size_t i = 0; i < 12; i += 2) {
-        text += (text.empty() ? "" : ":") + plain.substr(i, 2);
-    }
-    return text;
+// As the modem and the other commands show it: 6AFF-B8-EE0020.
+std::string shownAddress(const std::string& plain) {
+    return plain.size() == 12 ? toUtf8(dashedAddress(std::wstring(plain.begin(), plain.end())))
+                              : plain;
 }
 
 std::string valuesText(const production::UnitValues& values) {
@@ -213,7 +208,7 @@ std::string unitLine(const UnitOutcome& u) {
         line += "  unit " + std::to_string(u.claim->unit);
     }
     if (!u.address.empty()) {
-        line += "  " + colonAddress(u.address);
+        line += "  " + shownAddress(u.address);
     }
     if (u.verdict == UnitOutcome::Pass && hasUnit) {
         const std::string values = valuesText(u.claim->values);

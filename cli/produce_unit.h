@@ -50,7 +50,7 @@ struct UnitOutcome {
 // Finds the modem on `port` and gives it a unit of its own.
 UnitOutcome produceUnit(const std::string& port, const ProduceContext& pc);
 
-// "PASS  COM81  unit 17  00:11:22:33:44:55  name=VT-00017 pin=4821", and the same as one JSON
+// "PASS  COM81  unit 17  6AFF-B8-EE0020  name=VT-00017 pin=4821", and the same as one JSON
 // object.
 std::string unitLine(const UnitOutcome& u);
 std::string unitJson(const UnitOutcome& u);

@@ -92,7 +92,7 @@ TEST_F(Produce, GivesEachModemAUnitOnceAndANewOneOnlyWhenAsked) {
     const Outcome first = run(produce({"COM81", "COM82", "COM83"}));
     EXPECT_EQ(first.code, 0) << first.out << first.err;
     EXPECT_EQ(count(first.out, "PASS  COM8"), 3u) << first.out;
-    const std::regex pass(R"(PASS  COM8\d  unit [1-3]  ([0-9A-F]{2}:){5}[0-9A-F]{2}  )"
+    const std::regex pass(R"(PASS  COM8\d  unit [1-3]  [0-9A-F]{4}-[0-9A-F]{2}-[0-9A-F]{6}  )"
                           R"(name=VT-[1-3] pin=100[1-3])");
     for (const auto& line : lines(first.out)) {
         EXPECT_TRUE(std::regex_match(line, pass)) << line;
