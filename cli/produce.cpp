@@ -5,6 +5,7 @@
 #include "cli/produce_watch.h"
 #include "cli/profile_input.h"
 #include "cli/unit_values.h"
+#include "platform/port_lookup.h"
 #include "production/journal_open.h"
 
 #include <unistd.h>
@@ -39,6 +40,16 @@ std::string journalPlace(const CliOptions& o) {
                          "--journal"};
     }
     return place;
+}
+
+// A watched port may be missing for now, but its name must be one that can come.
+void checkPortNames(const std::vector<std::string>& ports) {
+    for (const std::string& port : ports) {
+        if (!device_map::comNumber(port) && !port.starts_with('/') &&
+            !port.starts_with("serial:")) {
+            throw UsageError{lookUpPort(port).error};
+        }
+    }
 }
 
 int64_t heldUnits(const production::Counts& c) {
@@ -138,6 +149,9 @@ int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
             throw UsageError{e->text + "; nothing was written"};
         }
         base = std::get<Target>(profile);
+    }
+    if (o.watch) {
+        checkPortNames(o.args);
     }
     const std::vector<UnitSettings> units = unitsOf(o);
     const auto journal = production::openJournal(where);

@@ -81,6 +81,20 @@ std::optional<std::string> unitTarget(const Claim& claim, Target& target) {
     return std::nullopt;
 }
 
+// A claim on a modem that nothing was written to goes back to the journal for the next one.
+void giveBack(UnitOutcome& u, const ProduceContext& pc) {
+    fail(u, exitcode::kNotTaken,
+         "interrupted before writing; unit " + std::to_string(u.claim->unit) + " was given back");
+    try {
+        pc.journal.with([&](Journal& j) {
+            j.release(*u.claim);
+            return 0;
+        });
+    } catch (const JournalError& e) {
+        u.reason += std::string("; the journal did not take it back: ") + e.what();
+    }
+}
+
 void programUnit(Job& job, UnitOutcome& u, const ProduceContext& pc) {
     Target target = pc.base;
     if (auto refused = unitTarget(*u.claim, target)) {
@@ -88,17 +102,8 @@ void programUnit(Job& job, UnitOutcome& u, const ProduceContext& pc) {
         record(u, pc, Verdict::Failed, {});
         return;
     }
-    const std::string unit = "unit " + std::to_string(u.claim->unit);
     if (job.live().interrupted()) {
-        fail(u, exitcode::kNotTaken, "interrupted before writing; " + unit + " was given back");
-        try {
-            pc.journal.with([&](Journal& j) {
-                j.release(*u.claim);
-                return 0;
-            });
-        } catch (const JournalError& e) {
-            u.reason += std::string("; the journal did not take it back: ") + e.what();
-        }
+        giveBack(u, pc);
         return;
     }
     const ModemSettings wanted = wantedFrom(job.live().link().read(), target);
@@ -109,6 +114,10 @@ void programUnit(Job& job, UnitOutcome& u, const ProduceContext& pc) {
         return;
     }
     std::vector<std::string> failed = r.failed;
+    if (r.stopped == "interrupted" && r.confirmed.empty() && r.unconfirmed.empty()) {
+        giveBack(u, pc);
+        return;
+    }
     if (!r.stopped.empty()) {
         // Whatever the modem did not confirm may or may not hold: it counts as not taken.
         failed = r.unconfirmed;
