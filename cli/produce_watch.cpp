@@ -105,7 +105,9 @@ bool stillThere(const std::string& port, const std::string& address, const JobCo
 }
 
 // Waits for a modem and programs it; nothing when the watch ends first.
-std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceContext& pc, Watch& w) {
+std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceContext& pc, Watch& w,
+                                     std::ostream& out) {
+    std::string said;
     for (;;) {
         if (portPresent(port)) {
             if (!w.enter()) {
@@ -116,6 +118,12 @@ std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceConte
                 return u;
             }
             w.leave();
+            // A port that is there but cannot be opened (rights, another program) would
+            // otherwise wait in silence.
+            if (!u.port.cannotOpen.empty() && u.port.cannotOpen != said) {
+                said = u.port.cannotOpen;
+                say(port + "  cannot be opened: " + said, pc.job.options.json, out);
+            }
         }
         if (!w.pause()) {
             return std::nullopt;
@@ -127,7 +135,7 @@ void watchPort(const std::string& port, const ProduceContext& pc, Watch& w, std:
     const bool json = pc.job.options.json;
     while (!w.stopping()) {
         say(port + "  waiting for a modem", json, out);
-        const auto u = nextModem(port, pc, w);
+        const auto u = nextModem(port, pc, w, out);
         if (!u) {
             return;
         }
