@@ -63,7 +63,7 @@ constexpr std::array<CommandInfo, 13> kCommands{{
      "  --fix               switch echo and result codes back on\n"
      "  --json              one JSON object per port\n",
      "vantorell-cli find COM11 --fix"},
-    {"produce", 0, kAnyNumber, "PORT... --profile BASE.vtl (--units UNITS.csv | --journal WHERE)",
+    {"produce", 0, kAnyNumber, "PORT... --profile BASE.vtl --units UNITS.csv",
      "Production: each modem gets the base profile and a unit of values of its own, kept in a "
      "journal.",
      "  PORT...             the station's ports (COM names, paths, serial:NUMBER), side by side\n"

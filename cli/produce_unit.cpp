@@ -122,7 +122,10 @@ void programUnit(Job& job, UnitOutcome& u, const ProduceContext& pc) {
         // Whatever the modem did not confirm may or may not hold: it counts as not taken.
         failed = r.unconfirmed;
         failed.insert(failed.end(), r.notSent.begin(), r.notSent.end());
-        fail(u, r.exit, r.stopped + " during the save; not confirmed: " + joined(failed));
+        fail(u, r.exit,
+             r.stopped + " during the save; " +
+                 (failed.empty() ? "every change was confirmed, none verified"
+                                 : "not confirmed: " + joined(failed)));
     } else {
         fail(u, r.exit, keptText(r, wanted));
     }
