@@ -148,6 +148,19 @@ TEST_F(Produce, AValueTheModemDoesNotTakeFailsTheUnitNamingIt) {
     EXPECT_EQ(units[0].failed, std::vector<std::string>{"pin"});
 }
 
+// A modem unplugged in the middle of its write: what it did not confirm is failed.
+TEST_F(Produce, AModemGoneDuringTheWriteFailsItsUnit) {
+    start({"--port", "COM81", "--latency", "60", "--fault", "vanish=650"});
+    std::ofstream(base()) << "[MODEM SETTING]\r\nATR=0\r\nATC=1\r\nATG=0\r\nATO=0\r\nATX=1\r\n";
+    const Outcome r = run(produce({"COM81", "--baud", "115200"}));
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "FAIL  COM81  unit 1  ")) << r.out;
+    EXPECT_TRUE(has(r.out, "  line lost during the save; not confirmed: ")) << r.out;
+    const auto units = journalUnits();
+    EXPECT_EQ(units[0].state, "failed");
+    EXPECT_FALSE(units[0].failed.empty());
+}
+
 // Ctrl-C while two modems are being written: both units are failed with what was not
 // confirmed, and nothing stays claimed.
 TEST_F(Produce, AnInterruptLeavesNothingClaimed) {
