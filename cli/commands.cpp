@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<CommandInfo, 12> kCommands{{
+constexpr std::array<CommandInfo, 13> kCommands{{
     {"ports", 0, 0, "", "Lists the COM names with their devices and the adapters behind them.",
      "  --probe             ask each port whether a modem answers (and its address)\n"
      "  --json              one JSON object per port\n",
@@ -63,6 +63,37 @@ constexpr std::array<CommandInfo, 12> kCommands{{
      "  --fix               switch echo and result codes back on\n"
      "  --json              one JSON object per port\n",
      "vantorell-cli find COM11 --fix"},
+    {"produce", 0, kAnyNumber, "PORT... --profile BASE.vtl --units UNITS.csv",
+     "Production: each modem gets the base profile and a unit of values of its own, kept in a "
+     "journal.",
+     "  PORT...             the station's ports (COM names, paths, serial:NUMBER), side by side\n"
+     "  --profile FILE      the base profile (.vtl) every unit gets\n"
+     "  --units FILE        a units table (.csv): a header of keys (name,pin,...), one unit per\n"
+     "                      row; its values override the profile's; checked whole first\n"
+     "  --journal FILE|URL  where units are claimed and results kept: an SQLite file, or a\n"
+     "                      postgresql://USER@HOST/DB server that several stations share\n"
+     "                      (default: the units table's name ending in .journal, beside it)\n"
+     "  --name PATTERN      names from the unit number n: 'VT-{n:05}' gives VT-00017\n"
+     "  --pin random        a random 4-digit PIN for every unit\n"
+     "  --count N           without --units: how many units to make\n"
+     "  --station NAME      this station's name in the journal (default: the host name)\n"
+     "  --new-unit          a modem that is already done gets a new unit\n"
+     "  --lease SECONDS     how long a claim holds before another station may take it (600)\n"
+     "  --watch             program each modem as it is plugged in, wait until it is gone, and\n"
+     "                      so on until Ctrl-C or no units are left\n"
+     "  --load FILE         only load the units table into an empty journal, then end\n"
+     "  --report            the journal's counts per station and in total\n"
+     "  --csv               with --report: one row per unit\n"
+     "  --json              one JSON object per unit (with --report: then a summary)\n"
+     "Names and PINs are made when the units are loaded, and are in the journal before any\n"
+     "modem gets them. A journal that holds units already is resumed as it is.\n"
+     "Exit: 0 every modem passed (or was already done), 1 a modem failed or no unit was left,\n"
+     "2 usage, 3 no modem answered, 130 Ctrl-C (a claim not written is given back).\n"
+     "Two stations sharing a journal on a PostgreSQL server:\n"
+     "  vantorell-cli produce --load units.csv --journal postgresql://line@db/run7 --pin random\n"
+     "  (each station) vantorell-cli produce COM81 COM82 --profile base.vtl --watch \\\n"
+     "                     --journal postgresql://line@db/run7\n",
+     "vantorell-cli produce COM81 --profile base.vtl --units units.csv --name 'VT-{n:05}'"},
     {"doctor", 0, kAnyNumber, "[PORT...]",
      "Checks why a modem cannot be reached, step by step, and says what to do.",
      "  PORT...             the ports to check, side by side (none: every port `ports` lists)\n"

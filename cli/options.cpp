@@ -4,9 +4,12 @@
 
 #include "protocol/baud.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #ifndef VANTORELL_VERSION
@@ -27,6 +30,7 @@ public:
 private:
     std::string value(const std::string& option);
     bool flag(const std::string& option);
+    bool produceOption(const std::string& option);
     void option(const std::string& option);
 
     const std::vector<std::string>& args_;
@@ -68,7 +72,141 @@ bool Parser::flag(const std::string& option) {
     return false;
 }
 
+std::optional<int64_t> wholeNumber(const std::string& text, int64_t low, int64_t high) {
+    int64_t n = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || n < low ||
+        n > high) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+bool Parser::produceOption(const std::string& option) {
+    const std::array<std::pair<const char*, bool CliOptions::*>, 5> flags{{
+        {"--new-unit", &CliOptions::newUnit},
+        {"--watch", &CliOptions::watch},
+        {"--report", &CliOptions::report},
+        {"--csv", &CliOptions::csv},
+        {"--load", &CliOptions::load},
+    }};
+    for (const auto& [name, member] : flags) {
+        if (option == name) {
+            o_.*member = true;
+            if (option == "--load") {
+                if (!o_.units.empty()) {
+                    throw Failure{"--load: --units already names the units table"};
+                }
+                o_.units = value(option); // the table it loads
+            } else if (inline_) {
+                throw Failure{option + " takes no value"};
+            }
+            o_.produceOnly.push_back(option);
+            return true;
+        }
+    }
+    const std::array<std::pair<const char*, std::string CliOptions::*>, 5> texts{{
+        {"--units", &CliOptions::units},
+        {"--journal", &CliOptions::journal},
+        {"--name", &CliOptions::namePattern},
+        {"--pin", &CliOptions::pin},
+        {"--station", &CliOptions::station},
+    }};
+    for (const auto& [name, member] : texts) {
+        if (option == name) {
+            if (option == "--units" && o_.load) {
+                throw Failure{"--units: --load already names the units table"};
+            }
+            o_.*member = value(option);
+            if ((o_.*member).empty()) {
+                throw Failure{option + " needs a value"};
+            }
+            o_.produceOnly.push_back(option);
+            return true;
+        }
+    }
+    if (option == "--count") {
+        const std::string v = value(option);
+        o_.count = wholeNumber(v, 1, 1'000'000);
+        if (!o_.count) {
+            throw Failure{"--count: '" + v + "' is not a number of units from 1 to 1000000"};
+        }
+    } else if (option == "--lease") {
+        const std::string v = value(option);
+        const auto seconds = wholeNumber(v, 10, 7 * 24 * 3600);
+        if (!seconds) {
+            throw Failure{"--lease: '" + v + "' is not a number of seconds from 10 to 604800"};
+        }
+        o_.leaseSeconds = static_cast<int>(*seconds);
+    } else {
+        return false;
+    }
+    o_.produceOnly.push_back(option);
+    return true;
+}
+
+// What produce is asked to do must be one thing, with what that thing needs.
+void checkProduce(const CliOptions& o) {
+    const auto given = [&](const char* option) {
+        return std::find(o.produceOnly.begin(), o.produceOnly.end(), option) != o.produceOnly.end();
+    };
+    const auto refuse = [&](const char* mode, std::initializer_list<const char*> options) {
+        for (const char* option : options) {
+            if (given(option) || (std::string_view(option) == "--profile" && !o.profile.empty())) {
+                throw Failure{std::string(option) + ": not with " + mode};
+            }
+        }
+        if (!o.args.empty()) {
+            throw Failure{std::string("produce ") + mode + " takes no port ('" + o.args.front() +
+                          "')"};
+        }
+    };
+    if (o.report) {
+        refuse("--report", {"--load", "--name", "--pin", "--count", "--station", "--new-unit",
+                            "--lease", "--watch", "--profile"});
+        if (o.csv && o.json) {
+            throw Failure{"--csv: not with --json (one or the other)"};
+        }
+        if (!o.units.empty() && !o.journal.empty()) {
+            throw Failure{"--report: give --journal or --units, not both"};
+        }
+        if (o.units.empty() && o.journal.empty()) {
+            throw Failure{"--report needs --journal FILE|URL (or --units UNITS.csv, whose "
+                          "journal lies beside it)"};
+        }
+        return;
+    }
+    if (o.csv) {
+        throw Failure{"--csv: only with --report"};
+    }
+    if (!o.pin.empty() && o.pin != "random") {
+        throw Failure{"--pin: '" + o.pin +
+                      "' is not 'random' (a PIN for every unit goes in the profile or the units "
+                      "table)"};
+    }
+    if (o.load) {
+        refuse("--load", {"--count", "--station", "--new-unit", "--lease", "--watch", "--profile"});
+        return;
+    }
+    if (o.args.empty()) {
+        throw Failure{"produce: no port given (see vantorell-cli produce --help)"};
+    }
+    if (o.profile.empty()) {
+        throw Failure{"produce: --profile BASE.vtl is needed (the settings every unit gets)"};
+    }
+    if (o.units.empty() && o.journal.empty()) {
+        throw Failure{"produce: --units UNITS.csv or --journal FILE|URL is needed (where the "
+                      "units come from)"};
+    }
+    if (o.count && !o.units.empty()) {
+        throw Failure{"--count: not with --units (the table's rows are the units)"};
+    }
+}
+
 void Parser::option(const std::string& option) {
+    if (produceOption(option)) {
+        return;
+    }
     if (flag(option)) {
         if (inline_) {
             throw Failure{option + " takes no value"};
@@ -176,6 +314,13 @@ CliOptions Parser::run() {
     if (o_.udevRule && (o_.command != "doctor" || o_.args.size() != 1)) {
         throw Failure{"--udev-rule: only as `doctor --udev-rule PORT`, for one port"};
     }
+    if (o_.command != "produce" && !o_.produceOnly.empty()) {
+        throw Failure{o_.produceOnly.front() + ": only for produce (see vantorell-cli produce " +
+                      "--help)"};
+    }
+    if (o_.command == "produce") {
+        checkProduce(o_);
+    }
     if (o_.command == "write" && o_.profile.empty()) {
         throw Failure{"write: --profile FILE.vtl is needed"};
     }
@@ -224,6 +369,10 @@ Commands:
                                 locks, services, every speed and framing; ends with the cause,
                                 its fix and the command line that opens the modem
                                 (--udev-rule PORT: a udev rule for that adapter)
+  produce PORT... --profile BASE.vtl --units UNITS.csv
+                                production: every modem gets the profile and a unit of its
+                                own from a journal (--watch: as modems come and go;
+                                --report: counts per station)
 
 PORT is a COM name (COM7), a device path (/dev/ttyUSB0, /dev/serial/by-id/...) or
 serial:NUMBER, the USB adapter's serial number (`ports` shows it), whatever socket it is in.

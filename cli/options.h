@@ -27,6 +27,20 @@ struct CliOptions {
     int timeoutMs = 2000;            // per command, counted in silence
     bool timeoutGiven = false;       // ... and then also each probe try's wait
     std::string log;
+    // produce: the units, the journal they are claimed from, how values are made, the station
+    std::string units;
+    std::string journal;
+    std::string namePattern;
+    std::string pin;
+    std::optional<int64_t> count;
+    std::string station;
+    bool newUnit = false;
+    int leaseSeconds = 600;
+    bool watch = false;
+    bool load = false;
+    bool report = false;
+    bool csv = false;
+    std::vector<std::string> produceOnly; // the produce options given, as typed
 };
 
 struct ParsedCli {

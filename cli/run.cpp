@@ -5,6 +5,7 @@
 #include "cli/jobs.h"
 #include "cli/json.h"
 #include "cli/printable.h"
+#include "cli/produce.h"
 #include "cli/profile_input.h"
 #include "cli/terminal.h"
 #include "engine/factory_settings.h"
@@ -339,6 +340,9 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (c == "doctor") {
         return doctorCommand(ctx, out, err);
+    }
+    if (c == "produce") {
+        return produceCommand(ctx, out, err);
     }
     if (c == "term") {
         const auto typed = standardInput();

@@ -1,0 +1,257 @@
+#include "cli/produce_unit.h"
+
+#include "cli/json.h"
+#include "cli/printable.h"
+#include "platform/port_identity.h"
+#include "protocol/text.h"
+
+#include <algorithm>
+
+namespace {
+
+using production::Claim;
+using production::Journal;
+using production::JournalError;
+using production::Verdict;
+
+std::string joined(const std::vector<std::string>& names, const char* separator = ", ") {
+    std::string out;
+    for (const auto& n : names) {
+        out += (out.empty() ? "" : separator) + n;
+    }
+    return out;
+}
+
+// The port's name is the line's own column: a job's error starts with it.
+std::string withoutPort(const std::string& text, const std::string& port) {
+    const std::string prefix = port + ": ";
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
+
+void fail(UnitOutcome& u, int exit, const std::string& reason) {
+    u.verdict = UnitOutcome::Fail;
+    u.exit = std::max(u.exit, exit);
+    u.reason = reason;
+}
+
+// The result goes in the journal whatever the modem did; a journal that refuses it (the
+// lease ran out and another station has the unit) makes the unit a failure here.
+void record(UnitOutcome& u, const ProduceContext& pc, Verdict verdict,
+            const std::vector<std::string>& failed) {
+    u.failed = failed;
+    try {
+        pc.journal.with([&](Journal& j) {
+            j.result(*u.claim, verdict, u.port.changed, failed, journalNow());
+            return 0;
+        });
+    } catch (const JournalError& e) {
+        fail(u, exitcode::kNotTaken,
+             (u.reason.empty() ? "" : u.reason + "; ") +
+                 "the journal did not take the result: " + e.what());
+    }
+}
+
+// Why each key the modem did not take failed, with what it holds instead.
+std::string keptText(const PortResult& r, const ModemSettings& wanted) {
+    std::vector<std::string> parts;
+    for (const std::string& name : r.failed) {
+        const auto key = keyOf(name);
+        if (key && r.settings) {
+            parts.push_back(name + ": the modem kept " + textValue(*key, *r.settings) +
+                            " (wanted " + textValue(*key, wanted) + ")");
+        } else {
+            parts.push_back(name + ": not taken");
+        }
+    }
+    return joined(parts, "; ");
+}
+
+// The base profile with the unit's values over it; the key whose value is refused, if any.
+std::optional<std::string> unitTarget(const Claim& claim, Target& target) {
+    for (const auto& [name, value] : claim.values) {
+        const auto key = keyOf(name);
+        if (!key) {
+            return "the journal holds '" + name + "', which is no setting; nothing was written";
+        }
+        if (auto why = setValue(target, *key, value)) {
+            return "the journal's " + name + "='" + value + "' is not " + *why +
+                   "; nothing was written";
+        }
+    }
+    return std::nullopt;
+}
+
+// A claim on a modem that nothing was written to goes back to the journal for the next one.
+void giveBack(UnitOutcome& u, const ProduceContext& pc) {
+    fail(u, exitcode::kNotTaken,
+         "interrupted before writing; unit " + std::to_string(u.claim->unit) + " was given back");
+    try {
+        pc.journal.with([&](Journal& j) {
+            j.release(*u.claim);
+            return 0;
+        });
+    } catch (const JournalError& e) {
+        u.reason += std::string("; the journal did not take it back: ") + e.what();
+    }
+}
+
+void programUnit(Job& job, UnitOutcome& u, const ProduceContext& pc) {
+    Target target = pc.base;
+    if (auto refused = unitTarget(*u.claim, target)) {
+        fail(u, exitcode::kNotTaken, *refused);
+        record(u, pc, Verdict::Failed, {});
+        return;
+    }
+    if (job.live().interrupted()) {
+        giveBack(u, pc);
+        return;
+    }
+    const ModemSettings wanted = wantedFrom(job.live().link().read(), target);
+    const PortResult& r = u.port;
+    if (job.save(wanted, walks::kSave, target.keys)) {
+        u.verdict = UnitOutcome::Pass;
+        record(u, pc, Verdict::Done, {});
+        return;
+    }
+    std::vector<std::string> failed = r.failed;
+    if (r.stopped == "interrupted" && r.confirmed.empty() && r.unconfirmed.empty()) {
+        giveBack(u, pc);
+        return;
+    }
+    if (!r.stopped.empty()) {
+        // Whatever the modem did not confirm may or may not hold: it counts as not taken.
+        failed = r.unconfirmed;
+        failed.insert(failed.end(), r.notSent.begin(), r.notSent.end());
+        fail(u, r.exit,
+             r.stopped + " during the save; " +
+                 (failed.empty() ? "every change was confirmed, none verified"
+                                 : "not confirmed: " + joined(failed)));
+    } else {
+        fail(u, r.exit, keptText(r, wanted));
+    }
+    record(u, pc, Verdict::Failed, failed);
+}
+
+void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
+    const std::string& port = u.port.port;
+    if (!job.open()) {
+        u.noModem = true;
+        fail(u, u.port.exit, withoutPort(u.port.error, port));
+        return;
+    }
+    if (!job.readBack()) {
+        fail(u, u.port.exit,
+             job.live().interrupted() ? "interrupted before a unit was claimed; nothing was written"
+                                      : withoutPort(u.port.error, port));
+        return;
+    }
+    u.address = toUtf8(plainAddress(u.port.address).value_or(u.port.address));
+    const production::ModemAddress modem{u.address, port,
+                                         describeIdentity(identifyDevice(u.port.device))};
+    try {
+        u.claim = pc.journal.with([&](Journal& j) {
+            return j.claim(pc.station, modem, {journalNow(), pc.lease, pc.newUnit});
+        });
+    } catch (const JournalError& e) {
+        fail(u, exitcode::kNotTaken, std::string("no unit claimed: ") + e.what());
+        return;
+    }
+    switch (u.claim->outcome) {
+    case Claim::NoneLeft:
+        u.noneLeft = true;
+        fail(u, exitcode::kNotTaken, "no units left in the journal; nothing was written");
+        return;
+    case Claim::AlreadyDone:
+        u.verdict = UnitOutcome::Skip;
+        u.reason = "already programmed as unit " + std::to_string(u.claim->unit) +
+                   " (use --new-unit to give it a new one); nothing was written";
+        return;
+    case Claim::New:
+    case Claim::Again: programUnit(job, u, pc); return;
+    }
+}
+
+// As the modem and the other commands show it: 6AFF-B8-EE0020.
+std::string shownAddress(const std::string& plain) {
+    return plain.size() == 12 ? toUtf8(dashedAddress(std::wstring(plain.begin(), plain.end())))
+                              : plain;
+}
+
+std::string valuesText(const production::UnitValues& values) {
+    std::vector<std::string> parts;
+    for (const Key key : allKeys()) {
+        if (const auto v = values.find(keyName(key)); v != values.end()) {
+            parts.push_back(v->first + "=" + v->second);
+        }
+    }
+    return joined(parts, " ");
+}
+
+const char* claimName(Claim::Outcome outcome) {
+    switch (outcome) {
+    case Claim::New: return "new";
+    case Claim::Again: return "again";
+    case Claim::AlreadyDone: return "already_done";
+    case Claim::NoneLeft: return "none_left";
+    }
+    return "none_left";
+}
+
+} // namespace
+
+production::Clock journalNow() {
+    return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+UnitOutcome produceUnit(const std::string& port, const ProduceContext& pc) {
+    UnitOutcome u;
+    {
+        Job job(port, pc.job, u.port);
+        claimAndProgram(job, u, pc);
+    }
+    return u;
+}
+
+std::string unitLine(const UnitOutcome& u) {
+    static constexpr const char* kWords[] = {"PASS", "FAIL", "SKIP"};
+    std::string line = std::string(kWords[u.verdict]) + "  " + u.port.port;
+    const bool hasUnit = u.claim && u.claim->outcome != Claim::NoneLeft;
+    if (hasUnit) {
+        line += "  unit " + std::to_string(u.claim->unit);
+    }
+    if (!u.address.empty()) {
+        line += "  " + shownAddress(u.address);
+    }
+    if (u.verdict == UnitOutcome::Pass && hasUnit) {
+        const std::string values = valuesText(u.claim->values);
+        line += "  " + (values.empty() ? std::string("base profile") : values);
+    } else if (!u.reason.empty()) {
+        line += "  " + u.reason;
+    }
+    return printable(line);
+}
+
+std::string unitJson(const UnitOutcome& u) {
+    static constexpr const char* kWords[] = {"pass", "fail", "skip"};
+    std::string out = std::string("{\"verdict\":\"") + kWords[u.verdict] +
+                      "\",\"port\":" + jsonString(u.port.port) +
+                      ",\"device\":" + jsonString(u.port.device) +
+                      ",\"address\":" + (u.address.empty() ? "null" : jsonString(u.address));
+    const bool hasUnit = u.claim && u.claim->outcome != Claim::NoneLeft;
+    out += ",\"unit\":" + (hasUnit ? std::to_string(u.claim->unit) : std::string("null"));
+    out += ",\"claim\":" + (u.claim ? jsonString(claimName(u.claim->outcome)) : "null");
+    std::string values;
+    if (hasUnit) {
+        for (const auto& [key, value] : u.claim->values) {
+            values += (values.empty() ? "" : ",") + jsonString(key) + ":" + jsonString(value);
+        }
+    }
+    out += ",\"values\":{" + values + "}";
+    if (u.port.programmed) {
+        out += ",\"changed\":" + jsonList(u.port.changed) + ",\"failed\":" + jsonList(u.failed);
+    }
+    if (!u.reason.empty()) {
+        out += ",\"reason\":" + jsonString(u.reason);
+    }
+    return out + ",\"ms\":" + std::to_string(u.port.ms) + "}";
+}

@@ -1,0 +1,59 @@
+#pragma once
+// One modem on one port of a production station: found, claimed a unit from the journal,
+// programmed with the base profile and the unit's values, verified, and its result recorded.
+
+#include "cli/jobs.h"
+#include "production/journal.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The journal as the station's port threads share it: one call at a time.
+class SharedJournal {
+public:
+    explicit SharedJournal(production::Journal& journal) : journal_(journal) {}
+    template <class F>
+    auto with(F f) {
+        const std::lock_guard lock(mutex_);
+        return f(journal_);
+    }
+
+private:
+    std::mutex mutex_;
+    production::Journal& journal_;
+};
+
+struct ProduceContext {
+    const JobContext& job;
+    Target base; // the profile's settings
+    SharedJournal& journal;
+    production::Station station;
+    std::chrono::seconds lease{600};
+    bool newUnit = false;
+};
+
+struct UnitOutcome {
+    enum Verdict { Pass, Fail, Skip };
+    Verdict verdict = Fail;
+    bool noModem = false;  // nothing answered on the port: no claim was made
+    bool noneLeft = false; // the journal had no unit for it
+    int exit = exitcode::kDone;
+    PortResult port;
+    std::optional<production::Claim> claim;
+    std::string address;             // 12 hexadecimal digits, as the journal keys the modem
+    std::string reason;              // why it failed or was skipped
+    std::vector<std::string> failed; // the keys the journal has as failed
+};
+
+// Finds the modem on `port` and gives it a unit of its own.
+UnitOutcome produceUnit(const std::string& port, const ProduceContext& pc);
+
+// "PASS  COM81  unit 17  6AFF-B8-EE0020  name=VT-00017 pin=4821", and the same as one JSON
+// object.
+std::string unitLine(const UnitOutcome& u);
+std::string unitJson(const UnitOutcome& u);
+
+// The journal's time for now.
+production::Clock journalNow();
