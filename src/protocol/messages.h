@@ -60,6 +60,9 @@ inline constexpr const char* kCommaRefused =
 // Our own: a text that would break the command it is sent in (%1 names the field).
 inline constexpr const char* kControlRefused =
     "The %1 must not contain line breaks or other control characters.";
+// Our own: the AT transcript could not be saved (%1 the file, %2 why); an earlier file of that
+// name is left as it was.
+inline constexpr const char* kTranscriptNotSaved = "The transcript could not be saved to %1: %2.";
 // Our own: a settings file whose values were refused; the page keeps its values.
 inline constexpr const char* kSettingsFileRefused = "The settings file was not loaded.";
 // Our own: the second line of a failed Port Open, why it failed (%1 the device or COM name).
