@@ -54,6 +54,8 @@ inline constexpr const char* kLineLost = "The modem on %1 was disconnected. The 
 inline constexpr const char* kSideLineLost =
     "The %1 modem on %2 was disconnected. The port was closed.";
 inline constexpr const char* kLostAtStep = "The %1 stopped at step %2 (%3).";
+// Our own: the adapter of a lost line is in the port list again, as %1; the port stays closed.
+inline constexpr const char* kAdapterBack = "%1 is back. Press Port Open.";
 // Our own: a name or PIN the modem could not list back (%1 names the field); nothing was sent.
 inline constexpr const char* kCommaRefused =
     "The %1 must not contain a comma: the modem could not report it back.";
