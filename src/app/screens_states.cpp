@@ -1,7 +1,9 @@
 #include "app/screens_states.h"
 
 #include "app/screens_shots.h"
+#include "app/transcript_window.h"
 #include "pages/common/port_settings_group.h"
+#include "pages/common/transcript_hub.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
@@ -11,6 +13,8 @@
 #include "ui/bitmap_button.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
@@ -51,6 +55,7 @@ public:
     }
 
     Page& page() { return *page_; }
+    sim::SimPort& port() { return *port_; }
 
     void run(int ticks) {
         for (int i = 0; i < ticks; ++i) {
@@ -106,6 +111,60 @@ void saveSettingsStates(Shots& shots) {
     shots.save(page, QStringLiteral("settings-saving"));
     rig.runUntil([&] { return !page.busy() && page.step() == StepId::Idle; });
     page.closeAndReset();
+}
+
+namespace {
+
+// The sample ports folder's link `name`, removed or made again: a device leaving or arriving.
+void samplePort(const char* name, bool present) {
+    const QString link = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                             .filePath(QStringLiteral("vantorell/ports/") + name);
+    QFile::remove(link);
+    if (present) {
+        QFile::link(QStringLiteral("/dev/null"), link);
+    }
+}
+
+} // namespace
+
+void saveAdapterBackState(Shots& shots) {
+    Rig<CDeviceSetDlg> rig(modemCalled("Workshop", "0012-6F-00A1B2"));
+    CDeviceSetDlg& page = rig.page();
+    page.show(); // shows its values: Port Open takes them from the controls
+    QComboBox* ports = page.portGroup().portCombo();
+    ports->setCurrentIndex(ports->findText(QStringLiteral("COM4")));
+    emit ports->activated(ports->currentIndex());
+    rig.openPort();
+    page.host().finishProbe();
+    rig.runUntil([&] { return page.readBackDone() && page.step() == StepId::Idle; });
+    rig.port().unplug();
+    samplePort("COM4", false);
+    page.refreshPortList();
+    samplePort("COM4", true);
+    page.refreshPortList();
+    shots.save(page, QStringLiteral("settings-back"));
+}
+
+void saveTranscript(Shots& shots) {
+    Rig<CDeviceSetDlg> rig(modemCalled("Workshop", "0012-6F-00A1B2"));
+    CDeviceSetDlg& page = rig.page();
+    // The lines' times in the simulated line's time, as they would be on a real one.
+    TranscriptHub::instance().setClock([&rig] { return rig.port().nowMs(); });
+    TranscriptWindow transcript(nullptr);
+    transcript.show();
+    page.show();
+    QComboBox* ports = page.portGroup().portCombo();
+    ports->setCurrentIndex(ports->findText(QStringLiteral("COM3")));
+    emit ports->activated(ports->currentIndex());
+    rig.openPort();
+    page.host().finishProbe();
+    rig.runUntil([&] { return page.readBackDone() && page.step() == StepId::Idle; });
+    page.findChild<QLineEdit*>(QStringLiteral("commandEdit"))->setText(QStringLiteral("ATB?"));
+    page.transmit();
+    rig.run(50);
+    shots.save(transcript, QStringLiteral("transcript"));
+    page.closeAndReset();
+    TranscriptHub::instance().setClock({});
 }
 
 void saveConnectionStates(Shots& shots) {

@@ -7,3 +7,7 @@ class Shots;
 void saveSettingsStates(Shots& shots);
 void saveConnectionStates(Shots& shots);
 void savePairingStates(Shots& shots);
+// The settings page whose lost modem has come back to the port list.
+void saveAdapterBackState(Shots& shots);
+// The AT transcript window after a Port Open's read-back and one typed command.
+void saveTranscript(Shots& shots);

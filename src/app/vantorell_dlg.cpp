@@ -4,6 +4,7 @@
 #include "app/app_icon.h"
 #include "app/manuals.h"
 #include "app/tab_control.h"
+#include "app/transcript_window.h"
 #include "pages/common/port_list.h"
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
@@ -26,7 +27,9 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <malloc.h>
+#include <utility>
 
 namespace {
 
@@ -88,6 +91,8 @@ void CVantorellDlg::createMenu() {
     add(file, kLoadSettingsFile, QStringLiteral("Load Settings File"),
         &CVantorellDlg::onLoadSettingsFile);
     add(file, kExit, QStringLiteral("Exit"), &CVantorellDlg::onExit);
+    QMenu* view = menuBar_->addMenu(QStringLiteral("&View"));
+    add(view, kAtTranscript, QStringLiteral("AT &Transcript"), &CVantorellDlg::onAtTranscript);
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     add(help, kUserManual, QStringLiteral("User Manual"), &CVantorellDlg::onUserManual);
     add(help, kConfigurationGuide, QStringLiteral("Configuration Guide"),
@@ -236,6 +241,7 @@ void CVantorellDlg::refreshPortLists() {
 }
 
 void CVantorellDlg::tearDown() {
+    delete std::exchange(transcript_, nullptr);
     if (settingsPage_) {
         settingsPage_->shutdownPage();
         settingsPage_.reset();
@@ -257,6 +263,29 @@ void CVantorellDlg::onExit() {
 void CVantorellDlg::onAbout() {
     CAboutDlg about(this);
     about.exec();
+}
+
+// A child of the main window, which runs modally: a window of its own would take no input.
+void CVantorellDlg::onAtTranscript() {
+    if (transcript_ == nullptr) {
+        transcript_ = new TranscriptWindow(this);
+        placeBeside(transcript_);
+    }
+    transcript_->show();
+    transcript_->raise();
+    transcript_->activateWindow();
+}
+
+// To the right of the main window where the screen has room, else as far right as it goes.
+void CVantorellDlg::placeBeside(QWidget* window) const {
+    const QRect main = frameGeometry();
+    QPoint at(main.right() + 1, main.top());
+    if (const QScreen* where = screen()) {
+        const QRect room = where->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - window->width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - window->height())));
+    }
+    window->move(at);
 }
 
 // The chosen path is kept even when the wrong tab refuses it, as a later command may use it.

@@ -18,6 +18,7 @@ class DeviceWatch;
 class QAction;
 class QMenuBar;
 class QWidget;
+class TranscriptWindow;
 
 class CVantorellDlg : public QDialog {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     static constexpr int kUserManual = 32779;
     static constexpr int kConfigurationGuide = 32777;
     static constexpr int kAbout = 32781;
+    // Our own: View > AT Transcript.
+    static constexpr int kAtTranscript = 32790;
 
     // How the window makes its pages, each as a child of the tab control. An empty maker
     // builds the page as the program does; tests build pages on port doubles.
@@ -51,6 +54,8 @@ public:
     CDeviceParingDlg* pairingPage() const { return pairingPage_.get(); }
     CDeviceConnectDlg* connectionPage() const { return connectionPage_.get(); }
     QAction* menuCommand(int id) const;
+    // Null until View > AT Transcript first opens it.
+    TranscriptWindow* transcriptWindow() const { return transcript_; }
 
     // Takes the pages down in tab order, each with its ports closed first. Runs when the
     // window goes; later calls find nothing left to do.
@@ -67,6 +72,7 @@ private slots:
 
     void onExit();
     void onAbout();
+    void onAtTranscript();
     void onTabChanged(int left, int selected);
     void onDeviceChange(unsigned event);
 
@@ -83,6 +89,7 @@ private:
     void setUpTabs(const PageMakers& makers);
     void refreshPortLists();
     void leavePage(int tab);
+    void placeBeside(QWidget* window) const;
     QWidget* page(int tab) const;
 
     QIcon icon_;
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<CDeviceConnectDlg> connectionPage_;
     QFont tabFont_;
     DeviceWatch* deviceWatch_ = nullptr;
+    TranscriptWindow* transcript_ = nullptr;
     QMargins frameMargins_;
     // The file last chosen in the File menu's dialogs; empty at start.
     std::wstring settingsFilePath_;

@@ -71,6 +71,20 @@ void ModemLink::stop() {
     steps_.step = 0;
 }
 
+void ModemLink::setTrace(Trace trace) {
+    if (!trace) {
+        steps_.trace = nullptr;
+        return;
+    }
+    steps_.trace = [trace = std::move(trace)](StepState::Direction direction,
+                                              std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        trace(direction, line);
+    };
+}
+
 void ModemLink::sendTerminalLine(std::string_view bytes) {
     start(walks::kTerminal);
     steps_.sendCommand(bytes);

@@ -113,7 +113,9 @@ public:
     uint8_t sequenceMode() const { return steps_.sequenceMode; }
     // Sees every line sent and received, without line ends.
     using Trace = std::function<void(StepState::Direction, std::string_view)>;
-    void setTrace(Trace trace) { steps_.trace = std::move(trace); }
+    void setTrace(Trace trace);
+    // The same lines as they went over the wire, line ends included.
+    void setWireTrace(Trace trace) { steps_.trace = std::move(trace); }
     // Sends one command line outside any walk (a probe's request); replies are not ruled on.
     void sendCommand(std::string_view command) { steps_.sendCommand(command); }
     ModemSettings& wanted() { return wanted_; }

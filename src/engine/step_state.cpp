@@ -26,12 +26,9 @@ void StepState::traceLine() {
         return;
     }
     if (lineStart_ < lineIndex) {
-        std::string_view text(reinterpret_cast<const char*>(&line[lineStart_]),
-                              lineIndex - lineStart_);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-            text.remove_suffix(1);
-        }
-        trace(Direction::Received, text);
+        trace(Direction::Received,
+              std::string_view(reinterpret_cast<const char*>(&line[lineStart_]),
+                               lineIndex - lineStart_));
     }
     lineStart_ = lineIndex;
 }
@@ -161,7 +158,7 @@ void StepState::sendCommand(const uint8_t* text, uint32_t length) {
     clearBuffer();
     stepDone = false;
     if (trace) {
-        trace(Direction::Sent, std::string_view(reinterpret_cast<const char*>(text), length));
+        trace(Direction::Sent, std::string_view(reinterpret_cast<const char*>(out), length + 1));
     }
     pipe_->write(out, length + 1);
 }

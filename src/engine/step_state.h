@@ -41,7 +41,8 @@ public:
     explicit StepState(ModemPort& port) : pipe_(&port), ring_(&port) {}
     explicit StepState(BytePipe& pipe) : pipe_(&pipe) {}
 
-    // Sees every command line sent and every line received, without line ends.
+    // Sees every command line sent and every line received as it went over the wire, line ends
+    // included.
     enum class Direction { Sent, Received };
     std::function<void(Direction, std::string_view)> trace;
 

@@ -54,12 +54,17 @@ inline constexpr const char* kLineLost = "The modem on %1 was disconnected. The 
 inline constexpr const char* kSideLineLost =
     "The %1 modem on %2 was disconnected. The port was closed.";
 inline constexpr const char* kLostAtStep = "The %1 stopped at step %2 (%3).";
+// Our own: the adapter of a lost line is in the port list again, as %1; the port stays closed.
+inline constexpr const char* kAdapterBack = "%1 is back. Press Port Open.";
 // Our own: a name or PIN the modem could not list back (%1 names the field); nothing was sent.
 inline constexpr const char* kCommaRefused =
     "The %1 must not contain a comma: the modem could not report it back.";
 // Our own: a text that would break the command it is sent in (%1 names the field).
 inline constexpr const char* kControlRefused =
     "The %1 must not contain line breaks or other control characters.";
+// Our own: the AT transcript could not be saved (%1 the file, %2 why); an earlier file of that
+// name is left as it was.
+inline constexpr const char* kTranscriptNotSaved = "The transcript could not be saved to %1: %2.";
 // Our own: a settings file whose values were refused; the page keeps its values.
 inline constexpr const char* kSettingsFileRefused = "The settings file was not loaded.";
 // Our own: the second line of a failed Port Open, why it failed (%1 the device or COM name).

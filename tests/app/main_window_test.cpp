@@ -48,7 +48,7 @@ TEST_F(ShellTest, StartsOnTheFirstTabWithEveryPageCreatedAndFilled) {
 
 TEST_F(ShellTest, MenuHasItsCommandsInOrder) {
     const QList<QAction*> menus = window_->findChild<QMenuBar*>()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     auto items = [](QAction* menu) {
         QStringList texts;
         for (QAction* a : menu->menu()->actions()) {
@@ -58,7 +58,9 @@ TEST_F(ShellTest, MenuHasItsCommandsInOrder) {
     };
     EXPECT_EQ(items(menus[0]),
               (QStringList{"32773 Save Settings File", "32776 Load Settings File", "32782 Exit"}));
-    EXPECT_EQ(items(menus[1]),
+    // View is our own, between the two.
+    EXPECT_EQ(items(menus[1]), (QStringList{"32790 AT &Transcript"}));
+    EXPECT_EQ(items(menus[2]),
               (QStringList{"32779 User Manual", "32777 Configuration Guide", "32781 About"}));
 }
 

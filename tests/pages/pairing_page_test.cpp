@@ -14,6 +14,7 @@
 #include "ui/dialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <functional>
@@ -748,6 +749,32 @@ INSTANTIATE_TEST_SUITE_P(
                                "The Slave role modem on COM4 was disconnected. The port was "
                                "closed."}),
     RowName());
+
+// The side whose modem came back chooses it again and says so; the other side keeps its own.
+TEST_F(PairingPageTest, ASideWhoseModemComesBackChoosesItAgain) {
+    const ScopedRuntimeDir runtime;
+    runtime.link("COM3", "/dev/null");
+    runtime.link("COM4", "/dev/zero");
+    listRegistered_ = true;
+    build();
+    choosePort(master(), master().group->portCombo()->findText("COM3"));
+    choosePort(slave(), slave().group->portCombo()->findText("COM4"));
+    openAndRead(slave());
+    messages();
+    slavePort_->unplug();
+    runtime.unlink("COM4");
+    page_->refreshPortLists();
+    EXPECT_FALSE(slave().portOpened());
+
+    runtime.link("COM4", "/dev/zero");
+    page_->refreshPortLists();
+    EXPECT_EQ(slave().group->portCombo()->currentText(), "COM4");
+    EXPECT_EQ(slave().group->statusLabel()->text(), "COM4 is back. Press Port Open.");
+    EXPECT_EQ(slave().group->statusLabel()->accessibleDescription(), "Slave Role");
+    EXPECT_FALSE(slave().portOpened());
+    EXPECT_EQ(master().group->portCombo()->currentText(), "COM3");
+    EXPECT_TRUE(master().group->statusLabel()->isHidden());
+}
 
 struct CloseCase {
     std::string name;

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -263,6 +264,52 @@ TEST_F(PortGroup, ARefillKeepsTheChoiceByNameUntilThePortIsGone) {
     refill();
     group.showValues(1);
     EXPECT_EQ(group.portCombo()->currentIndex(), 0) << "gone: the first port";
+}
+
+// After a lost line the group waits for that adapter to leave the list and come back, by its
+// identity and whatever COM name it then has; it chooses it and says so, and opens nothing.
+TEST_F(PortGroup, ALostAdapterComingBackIsChosenAgainUnderItsNewName) {
+    QComboBox* combo = group.portCombo();
+    const auto list = [&](std::initializer_list<std::pair<const char*, const char*>> ports) {
+        combo->clear();
+        for (const auto& [name, serial] : ports) {
+            combo->addItem(name);
+            combo->setItemData(combo->count() - 1, QStringList{{}, serial, "0403", "6001"},
+                               kAdapterKeyRole);
+        }
+        group.portsRefilled();
+    };
+    QLabel* status = group.statusLabel();
+    list({{"COM21", "A1"}, {"COM22", "B2"}});
+    combo->setCurrentIndex(1);
+    toggle();
+    ASSERT_TRUE(group.portOpened);
+    group.lineLost();
+    group.portOpened = false;
+    port.close();
+
+    list({{"COM21", "A1"}, {"COM22", "B2"}}); // still listed: nothing has come back
+    EXPECT_TRUE(status->isHidden());
+    list({{"COM21", "A1"}, {"COM22", "C3"}}); // gone; another adapter took its name
+    EXPECT_TRUE(status->isHidden());
+    list({{"COM21", "A1"}, {"COM22", "C3"}, {"COM23", "B2"}});
+    EXPECT_EQ(combo->currentText(), "COM23");
+    EXPECT_FALSE(status->isHidden());
+    EXPECT_EQ(status->text(), "COM23 is back. Press Port Open.");
+    EXPECT_EQ(status->accessibleName(), "Port Status");
+    group.showValues(1); // the next show keeps it
+    EXPECT_EQ(combo->currentText(), "COM23");
+    EXPECT_EQ(probe.calls.size(), 1u) << "not opened";
+    EXPECT_FALSE(port.isOpen());
+
+    // Gone again: the text goes with it. A port chosen by hand ends the wait.
+    list({{"COM21", "A1"}});
+    EXPECT_TRUE(status->isHidden());
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    list({{"COM21", "A1"}, {"COM23", "B2"}});
+    EXPECT_EQ(combo->currentText(), "COM21");
+    EXPECT_TRUE(status->isHidden());
 }
 
 TEST(PortNumber, TakesTheDigitsAfterCom) {

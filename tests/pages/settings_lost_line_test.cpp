@@ -4,6 +4,7 @@
 #include "settings_page_fixture.h"
 #include "tests/support/runtime_dir.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -89,6 +90,49 @@ TEST_F(LostLine, TheOpenPortMissingFromARefilledListIsLost) {
     page->refreshPortList();
     expectClosedLook();
     EXPECT_EQ(messages(), (Strings{"The modem on COM5 was disconnected. The port was closed."}));
+}
+
+// The simulated modem removed and registered again: the page chooses it again and says so,
+// and the port stays closed until Port Open.
+TEST_F(LostLine, TheModemBackInTheListIsChosenAgainButNotOpened) {
+    ScopedRuntimeDir runtime;
+    runtime.link("COM203", "/dev/null");
+    runtime.link("COM205", "/dev/zero");
+    page->refreshPortList();
+    QComboBox* combo = page->portGroup().portCombo();
+    const int chosen = combo->findText("COM205");
+    combo->setCurrentIndex(chosen);
+    emit combo->activated(chosen);
+    openAndReadBack();
+    messages();
+
+    port->unplug();
+    runtime.unlink("COM205");
+    page->refreshPortList();
+    expectClosedLook();
+    EXPECT_EQ(messages(), (Strings{"The modem on COM205 was disconnected. The port was closed."}));
+    QLabel* status = page->portGroup().statusLabel();
+    EXPECT_TRUE(status->isHidden());
+
+    runtime.link("COM207", "/dev/full"); // another device: nothing to say
+    page->refreshPortList();
+    EXPECT_TRUE(status->isHidden());
+
+    const size_t sent = port->writes().size();
+    runtime.link("COM205", "/dev/zero");
+    page->refreshPortList();
+    EXPECT_EQ(combo->currentText(), "COM205");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), "COM205 is back. Press Port Open.");
+    EXPECT_FALSE(page->portOpened());
+    EXPECT_FALSE(port->isOpen());
+    run(100);
+    EXPECT_EQ(port->writes().size(), sent);
+    EXPECT_TRUE(messages().empty());
+
+    // Port Open, whatever it finds, ends the news.
+    pressPortOpen();
+    EXPECT_TRUE(status->isHidden());
 }
 
 } // namespace

@@ -52,6 +52,7 @@ void OnePortPage::endLostLine() {
         return;
     }
     const QString text = host_->endLostLine(group_->openedPort());
+    group_->lineLost();
     closeAndReset();
     dialogs::postMessage(text, this);
 }

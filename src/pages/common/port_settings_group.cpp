@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
@@ -16,6 +17,18 @@ namespace {
 
 constexpr uint8_t kStopCodeOne = 0;
 constexpr uint8_t kStopCodeTwo = 2;
+constexpr int kStatusGap = 8;
+
+// Left of Port Open, from the port combo's left edge: the groups leave that space empty.
+QRect statusPlace(ControlTable table, const PortGroupIds& ids) {
+    const ControlRow* port = findControl(table, ids.port);
+    const ControlRow* open = findControl(table, ids.open);
+    if (port == nullptr || open == nullptr) {
+        return {};
+    }
+    return {port->place.left(), open->place.top(),
+            open->place.left() - port->place.left() - kStatusGap, open->place.height()};
+}
 
 template <class T>
 T* makeControl(QWidget* page, ControlTable table, int id, const QString& accessibleName) {
@@ -64,8 +77,14 @@ PortSettingsGroup::PortSettingsGroup(QWidget* page, ControlTable table, const Po
       flowOff_(makeControl<QRadioButton>(page, table, ids.flowOff, tr("Flow Control Disabled"))),
       stopOne_(makeControl<QRadioButton>(page, table, ids.stopOne, tr("Stop Bits One"))),
       stopTwo_(makeControl<QRadioButton>(page, table, ids.stopTwo, tr("Stop Bits Two"))),
-      openButton_(nameControl(new BitmapButton(tr("Port Open"), page), table, ids.open)) {
+      openButton_(nameControl(new BitmapButton(tr("Port Open"), page), table, ids.open)),
+      status_(new QLabel(page)) {
     openButton_->setLook(kPortOpenAvailable);
+    status_->setObjectName(controlName(table, ids.open) + QStringLiteral("Status"));
+    status_->setAccessibleName(tr("Port Status"));
+    status_->setGeometry(statusPlace(table, ids));
+    status_->setWordWrap(true);
+    status_->hide();
     for (const BaudEntry& entry : kBaudList) {
         baudCombo_->addItem(QString::number(entry.rate));
     }
@@ -76,8 +95,10 @@ PortSettingsGroup::PortSettingsGroup(QWidget* page, ControlTable table, const Po
 }
 
 void PortSettingsGroup::connectHandlers() {
-    connect(portCombo_, &QComboBox::activated, this,
-            [this](int index) { portIndex = static_cast<uint8_t>(std::max(index, 0)); });
+    connect(portCombo_, &QComboBox::activated, this, [this](int index) {
+        portIndex = static_cast<uint8_t>(std::max(index, 0));
+        forgetLostAdapter();
+    });
     connect(baudCombo_, &QComboBox::activated, this, [this](int index) {
         wanted_.baudIndex = static_cast<uint8_t>(index);
         if (index >= 0 && index < static_cast<int>(kBaudList.size())) {
@@ -125,6 +146,7 @@ void PortSettingsGroup::togglePortOpen() {
         return;
     }
     openButton_->setEnabled(false);
+    forgetLostAdapter();
     if (hooks_.isActive() || portOpened) {
         hooks_.closeAndReset();
         openButton_->setEnabled(true);
@@ -147,7 +169,45 @@ void PortSettingsGroup::portsRefilled() {
         filled_ = true;
         chooseRemembered();
     }
+    lookForLostAdapter();
     portIndex = static_cast<uint8_t>(std::max(portCombo_->currentIndex(), 0));
+}
+
+void PortSettingsGroup::lineLost() {
+    lostAdapter_ = opening_;
+    lostAdapterLeft_ = findRememberedPort(opening_, portKeys(portCombo_)) < 0;
+}
+
+void PortSettingsGroup::lookForLostAdapter() {
+    if (!lostAdapter_ || portOpened) {
+        return;
+    }
+    const int index = findRememberedPort(*lostAdapter_, portKeys(portCombo_));
+    if (index < 0) {
+        lostAdapterLeft_ = true;
+        setStatus({});
+        return;
+    }
+    if (!lostAdapterLeft_) {
+        return; // never left the list: nothing has come back
+    }
+    {
+        const QSignalBlocker blocker(portCombo_);
+        portCombo_->setCurrentIndex(index);
+    }
+    lostAdapterLeft_ = false;
+    setStatus(QString::fromLatin1(msg::kAdapterBack).arg(portCombo_->itemText(index)));
+}
+
+void PortSettingsGroup::forgetLostAdapter() {
+    lostAdapter_.reset();
+    lostAdapterLeft_ = false;
+    setStatus({});
+}
+
+void PortSettingsGroup::setStatus(const QString& text) {
+    status_->setText(text);
+    status_->setVisible(!text.isEmpty());
 }
 
 void PortSettingsGroup::chooseRemembered() {

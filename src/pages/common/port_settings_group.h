@@ -16,9 +16,11 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class BitmapButton;
 class QComboBox;
+class QLabel;
 class QRadioButton;
 class QWidget;
 
@@ -64,6 +66,8 @@ public:
     QRadioButton* stopOne() const { return stopOne_; }
     QRadioButton* stopTwo() const { return stopTwo_; }
     BitmapButton* openButton() const { return openButton_; }
+    // A line of text left of Port Open, empty and hidden unless there is something to say.
+    QLabel* statusLabel() const { return status_; }
 
     // Shows the wanted values including the port choice (the page's show handler).
     // flowShownOn: the atC value shown as Enabled (1, or 6 on the connection and pairing pages).
@@ -81,6 +85,11 @@ public:
     // The first fill chooses the port this side last opened, with its line settings, when that
     // adapter is present.
     void portsRefilled();
+
+    // The open port's line was lost. When its adapter has left the port list and comes back
+    // (found by its identity, whatever COM name it has then), the group chooses it again and
+    // says so; it never opens it by itself. Choosing a port or pressing Port Open forgets it.
+    void lineLost();
 
     // The name of the port while it is open, as it was chosen at open.
     const QString& openedPort() const { return openedPort_; }
@@ -106,6 +115,9 @@ private:
     void showFailure(const char* message, const QString& reason);
     void chooseRemembered();
     void remember();
+    void lookForLostAdapter();
+    void setStatus(const QString& text);
+    void forgetLostAdapter();
 
     QWidget* page_;
     ModemSettings& wanted_;
@@ -120,7 +132,11 @@ private:
     QRadioButton* stopOne_;
     QRadioButton* stopTwo_;
     BitmapButton* openButton_;
+    QLabel* status_;
     QString openedPort_;
     PortKey opening_;
     bool filled_ = false;
+    std::optional<PortKey> lostAdapter_;
+    // The lost adapter has been missing from the list since: its return is news.
+    bool lostAdapterLeft_ = false;
 };

@@ -1,6 +1,6 @@
 #include "pages/common/session_host.h"
 
-#include "pages/common/at_trace.h"
+#include "pages/common/transcript_hub.h"
 #include "protocol/baud.h"
 #include "protocol/messages.h"
 #include "protocol/text.h"
@@ -29,6 +29,7 @@ SessionHost::SessionHost(QObject* owner, std::unique_ptr<ModemPort> port, ModemP
 SessionHost::~SessionHost() {
     openDone_ = nullptr; // the page is going: nobody to tell
     finishProbe();
+    TranscriptHub::instance().detach(session_.link());
     if (port_->isOpen()) {
         port_->close();
     }
@@ -97,7 +98,7 @@ void SessionHost::probeEnded(const PortChoice& choice, ProbeResult probed) {
 }
 
 void SessionHost::startReadBack(const QString& portName) {
-    traceLink(session_.link(), portName);
+    TranscriptHub::instance().attach(session_.link(), portName);
     session_.readBack();
     startTicking();
 }
@@ -112,6 +113,7 @@ void SessionHost::close() {
     if (port_->isOpen()) {
         port_->close();
     }
+    TranscriptHub::instance().detach(session_.link());
     session_.stop();
     timer_.stop();
 }

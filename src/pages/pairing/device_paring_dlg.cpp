@@ -20,6 +20,7 @@
 #include "ui/edit_text.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -127,6 +128,7 @@ void CDeviceParingDlg::createSide(PairingSide& side, const PortGroupIds& ids, in
             control->setAccessibleDescription(role);
         }
     }
+    side.group->statusLabel()->setAccessibleDescription(role);
 }
 
 void CDeviceParingDlg::refreshPortLists() {
@@ -227,6 +229,7 @@ void CDeviceParingDlg::endLostLine(PairingSide& side) {
     }
     QString text = side.host.endLostLine(side.group->openedPort(),
                                          side.isMaster() ? tr("Master role") : tr("Slave role"));
+    side.group->lineLost();
     if (closeSide(side)) {
         text += QLatin1Char('\n') + QString::fromLatin1(msg::kPairingStopped);
     }

@@ -3,6 +3,7 @@
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
 #include "engine/settings_schema.h"
+#include "pages/common/log_lines.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/settings_file.h"
@@ -53,7 +54,6 @@ constexpr int kAddressLimit = 14;
 constexpr int kNameLimit = 31;
 constexpr int kPinLimit = 8;
 constexpr int kBondLimit = 14;
-constexpr int kLogLines = 1000;
 constexpr uint32_t kTerminalCommandBytes = 31;
 constexpr size_t kLogLineChars = 255;
 
