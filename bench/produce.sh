@@ -86,6 +86,7 @@ for ((r = 0; r < rounds; r++)); do
         --station bench))
 done
 
+echo "none: ${none[*]}"; echo "sqlite: ${sqlite[*]}"; echo "postgres: ${postgres[*]}"
 n=$(median "${none[@]}") s=$(median "${sqlite[@]}") p=$(median "${postgres[@]}")
 rate() { awk "BEGIN {printf \"%.0f\", 8 * 60000 / $1}"; }
 per() { awk "BEGIN {printf \"%.1f\", $1 / 8}"; }

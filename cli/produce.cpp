@@ -10,10 +10,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #ifndef VANTORELL_VERSION
@@ -119,20 +123,29 @@ void printState(production::Journal& journal, const std::string& shown, std::ost
         << " failed, " << c.claimed << " claimed, " << c.left << " left\n";
 }
 
-int programNow(const std::vector<std::string>& ports, const ProduceContext& pc, std::ostream& out) {
-    std::vector<int> codes(ports.size(), exitcode::kDone);
+// Every port at once; the results go in the journal together, in one synced commit, before
+// any line says PASS.
+// `opened` waits for the journal's opening and throws its error: then nothing is printed for the
+// ports, which claimed nothing.
+int programNow(const std::vector<std::string>& ports, ProduceContext pc, std::ostream& out,
+               const std::function<void()>& opened) {
+    pc.recordLater = true;
+    std::vector<UnitOutcome> units(ports.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < ports.size(); ++i) {
-        threads.emplace_back([&, i] {
-            const UnitOutcome u = produceUnit(ports[i], pc);
-            printUnit(u, pc.job.options.json, out);
-            codes[i] = u.exit;
-        });
+        threads.emplace_back([&, i] { units[i] = produceUnit(ports[i], pc); });
     }
     for (auto& t : threads) {
         t.join();
     }
-    return *std::max_element(codes.begin(), codes.end());
+    opened();
+    recordResults(units, pc);
+    int code = exitcode::kDone;
+    for (const UnitOutcome& u : units) {
+        printUnit(u, pc.job.options.json, out);
+        code = std::max(code, u.exit);
+    }
+    return code;
 }
 
 int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
@@ -154,22 +167,51 @@ int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
         checkPortNames(o.args);
     }
     const std::vector<UnitSettings> units = unitsOf(o);
-    const auto journal = production::openJournal(where);
-    if (o.load) {
-        journal->loadUnits(units);
-        out << "loaded " << units.size() << " units into " << printable(shown) << "\n";
-        return exitcode::kDone;
+    const production::Station station{o.station.empty() ? hostName() : o.station,
+                                      VANTORELL_VERSION};
+    if (o.load || o.watch) {
+        const auto journal = production::openJournal(where);
+        if (o.load) {
+            journal->loadUnits(units);
+            out << "loaded " << units.size() << " units into " << printable(shown) << "\n";
+            return exitcode::kDone;
+        }
+        loadOrResume(*journal, shown, units, err);
+        printState(*journal, shown, err);
+        SharedJournal shared(*journal);
+        const ProduceContext pc{
+            ctx, *base, shared, station, std::chrono::seconds(o.leaseSeconds), o.newUnit};
+        return watchPorts(o.args, pc, out);
     }
-    loadOrResume(*journal, shown, units, err);
-    printState(*journal, shown, err);
-    SharedJournal shared(*journal);
-    const ProduceContext pc{ctx,
-                            *base,
-                            shared,
-                            {o.station.empty() ? hostName() : o.station, VANTORELL_VERSION},
-                            std::chrono::seconds(o.leaseSeconds),
+    // The journal is opened (a server connected to) while the ports are opened and their modems
+    // found: nothing is claimed or written before it is ready.
+    std::unique_ptr<production::Journal> journal;
+    std::exception_ptr openError;
+    std::ostringstream said; // printed once the ports are done, not amid their trace
+    std::promise<production::Journal*> ready;
+    SharedJournal shared(ready.get_future().share());
+    std::thread opener([&] {
+        try {
+            journal = production::openJournal(where);
+            loadOrResume(*journal, shown, units, said);
+            printState(*journal, shown, said);
+            ready.set_value(journal.get());
+        } catch (...) {
+            openError = std::current_exception();
+            ready.set_exception(std::make_exception_ptr(
+                JournalError(shown + ": not opened; nothing was claimed or written")));
+        }
+    });
+    const ProduceContext pc{ctx,      *base, shared, station, std::chrono::seconds(o.leaseSeconds),
                             o.newUnit};
-    return o.watch ? watchPorts(o.args, pc, out) : programNow(o.args, pc, out);
+    const int code = programNow(o.args, pc, out, [&] {
+        opener.join();
+        err << said.str();
+        if (openError) {
+            std::rethrow_exception(openError);
+        }
+    });
+    return code;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "protocol/text.h"
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -34,20 +35,32 @@ void fail(UnitOutcome& u, int exit, const std::string& reason) {
     u.reason = reason;
 }
 
-// The result goes in the journal whatever the modem did; a journal that refuses it (the
-// lease ran out and another station has the unit) makes the unit a failure here.
+// A journal that refuses a result (the lease ran out and another station has the unit) makes
+// the unit a failure here.
+void refused(UnitOutcome& u, const JournalError& e) {
+    fail(u, exitcode::kNotTaken,
+         (u.reason.empty() ? "" : u.reason + "; ") +
+             "the journal did not take the result: " + e.what());
+}
+
+void writeResult(Journal& j, UnitOutcome& u) {
+    j.result(*u.claim, *u.unrecorded, u.port.changed, u.failed, journalNow());
+    u.unrecorded.reset();
+}
+
+// The result goes in the journal whatever the modem did: now, or with the others' when the
+// caller records them together.
 void record(UnitOutcome& u, const ProduceContext& pc, Verdict verdict,
             const std::vector<std::string>& failed) {
     u.failed = failed;
+    u.unrecorded = verdict;
+    if (pc.recordLater) {
+        return;
+    }
     try {
-        pc.journal.with([&](Journal& j) {
-            j.result(*u.claim, verdict, u.port.changed, failed, journalNow());
-            return 0;
-        });
+        pc.journal.with([&](Journal& j) { writeResult(j, u); });
     } catch (const JournalError& e) {
-        fail(u, exitcode::kNotTaken,
-             (u.reason.empty() ? "" : u.reason + "; ") +
-                 "the journal did not take the result: " + e.what());
+        refused(u, e);
     }
 }
 
@@ -82,9 +95,10 @@ std::optional<std::string> unitTarget(const Claim& claim, Target& target) {
 }
 
 // A claim on a modem that nothing was written to goes back to the journal for the next one.
-void giveBack(UnitOutcome& u, const ProduceContext& pc) {
+void giveBack(UnitOutcome& u, const ProduceContext& pc,
+              const std::string& why = "interrupted before writing") {
     fail(u, exitcode::kNotTaken,
-         "interrupted before writing; unit " + std::to_string(u.claim->unit) + " was given back");
+         why + "; unit " + std::to_string(u.claim->unit) + " was given back");
     try {
         pc.journal.with([&](Journal& j) {
             j.release(*u.claim);
@@ -132,6 +146,23 @@ void programUnit(Job& job, UnitOutcome& u, const ProduceContext& pc) {
     record(u, pc, Verdict::Failed, failed);
 }
 
+std::future<Claim> startClaim(const UnitOutcome& u, const ProduceContext& pc) {
+    const production::ModemAddress modem{u.address, u.port.port,
+                                         describeIdentity(identifyDevice(u.port.device))};
+    return std::async(std::launch::async, [&pc, modem] {
+        return pc.journal.with([&](Journal& j) {
+            return j.claim(pc.station, modem, {journalNow(), pc.lease, pc.newUnit});
+        });
+    });
+}
+
+std::string plainText(const std::wstring& address) {
+    return toUtf8(plainAddress(address).value_or(address));
+}
+
+// The claim is asked for as soon as the probe has the modem's address, and is written to the
+// journal while the modem reads its settings back: the journal's synced commit then costs the
+// unit no time.
 void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
     const std::string& port = u.port.port;
     if (!job.open()) {
@@ -139,21 +170,37 @@ void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
         fail(u, u.port.exit, withoutPort(u.port.error, port));
         return;
     }
-    if (!job.readBack()) {
-        fail(u, u.port.exit,
-             job.live().interrupted() ? "interrupted before a unit was claimed; nothing was written"
-                                      : withoutPort(u.port.error, port));
+    u.address = plainText(u.port.address);
+    std::future<Claim> claiming;
+    if (!u.address.empty()) {
+        claiming = startClaim(u, pc);
+    }
+    const bool readBack = job.readBack();
+    const std::string why = readBack ? std::string()
+                                     : (job.live().interrupted() ? "interrupted before writing"
+                                                                 : withoutPort(u.port.error, port));
+    if (!claiming.valid()) {
+        if (!readBack) {
+            fail(u, u.port.exit, why + "; nothing was written");
+            return;
+        }
+        u.address = plainText(u.port.address);
+        claiming = startClaim(u, pc);
+    }
+    try {
+        u.claim = claiming.get();
+    } catch (const JournalError& e) {
+        fail(u, std::max(u.port.exit, exitcode::kNotTaken),
+             std::string("no unit claimed: ") + e.what());
         return;
     }
-    u.address = toUtf8(plainAddress(u.port.address).value_or(u.port.address));
-    const production::ModemAddress modem{u.address, port,
-                                         describeIdentity(identifyDevice(u.port.device))};
-    try {
-        u.claim = pc.journal.with([&](Journal& j) {
-            return j.claim(pc.station, modem, {journalNow(), pc.lease, pc.newUnit});
-        });
-    } catch (const JournalError& e) {
-        fail(u, exitcode::kNotTaken, std::string("no unit claimed: ") + e.what());
+    if (!readBack) {
+        if (u.claim->outcome == Claim::New || u.claim->outcome == Claim::Again) {
+            giveBack(u, pc, why);
+        } else {
+            fail(u, u.port.exit, why + "; nothing was written");
+        }
+        u.exit = std::max(u.exit, u.port.exit);
         return;
     }
     switch (u.claim->outcome) {
@@ -201,6 +248,31 @@ const char* claimName(Claim::Outcome outcome) {
 
 production::Clock journalNow() {
     return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+void recordResults(std::vector<UnitOutcome>& units, const ProduceContext& pc) {
+    try {
+        pc.journal.with([&](Journal& j) {
+            j.together([&] {
+                for (UnitOutcome& u : units) {
+                    if (!u.unrecorded) {
+                        continue;
+                    }
+                    try {
+                        writeResult(j, u);
+                    } catch (const JournalError& e) {
+                        refused(u, e);
+                    }
+                }
+            });
+        });
+    } catch (const JournalError& e) {
+        for (UnitOutcome& u : units) {
+            if (u.unrecorded) {
+                refused(u, e);
+            }
+        }
+    }
 }
 
 UnitOutcome produceUnit(const std::string& port, const ProduceContext& pc) {

@@ -4,26 +4,13 @@
 
 #include "cli/jobs.h"
 #include "production/journal.h"
+#include "production/shared_journal.h"
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
-// The journal as the station's port threads share it: one call at a time.
-class SharedJournal {
-public:
-    explicit SharedJournal(production::Journal& journal) : journal_(journal) {}
-    template <class F>
-    auto with(F f) {
-        const std::lock_guard lock(mutex_);
-        return f(journal_);
-    }
-
-private:
-    std::mutex mutex_;
-    production::Journal& journal_;
-};
+using production::SharedJournal;
 
 struct ProduceContext {
     const JobContext& job;
@@ -32,6 +19,8 @@ struct ProduceContext {
     production::Station station;
     std::chrono::seconds lease{600};
     bool newUnit = false;
+    // The caller records the results with recordResults, all in one commit.
+    bool recordLater = false;
 };
 
 struct UnitOutcome {
@@ -45,10 +34,13 @@ struct UnitOutcome {
     std::string address;             // 12 hexadecimal digits, as the journal keys the modem
     std::string reason;              // why it failed or was skipped
     std::vector<std::string> failed; // the keys the journal has as failed
+    std::optional<production::Verdict> unrecorded; // a result not yet in the journal
 };
 
 // Finds the modem on `port` and gives it a unit of its own.
 UnitOutcome produceUnit(const std::string& port, const ProduceContext& pc);
+// Records the results `produceUnit` left to its caller (recordLater), in one transaction.
+void recordResults(std::vector<UnitOutcome>& units, const ProduceContext& pc);
 
 // "PASS  COM81  unit 17  6AFF-B8-EE0020  name=VT-00017 pin=4821", and the same as one JSON
 // object.

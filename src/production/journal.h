@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +113,9 @@ public:
                         const std::vector<std::string>& changed,
                         const std::vector<std::string>& failed, Clock end) = 0;
     virtual Report report() = 0;
+    // Runs `work`, calls of this journal, as one transaction with one synced commit. A call in
+    // it that fails is undone alone; when the commit fails, none of them is recorded.
+    virtual void together(const std::function<void()>& work) = 0;
     // Every unit, in the order of loading.
     virtual std::vector<UnitRecord> units() = 0;
 };

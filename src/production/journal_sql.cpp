@@ -56,27 +56,59 @@ public:
     void result(const Claim& claim, Verdict verdict, const std::vector<std::string>& changed,
                 const std::vector<std::string>& failed, Clock end) override;
     Report report() override;
+    void together(const std::function<void()>& work) override {
+        Transaction tx(*this);
+        work();
+        tx.commit();
+    }
     std::vector<UnitRecord> units() override;
 
 private:
-    // Rolled back unless committed: an error or a crash leaves the journal as it was.
+    // Rolled back unless committed: an error or a crash leaves the journal as it was. Inside
+    // another (calls run together) it is a savepoint of that one, undone alone.
     class Transaction {
     public:
-        explicit Transaction(sql::Connection& db) : db_(db) { db_.begin(); }
+        explicit Transaction(SqlJournal& j) : j_(j), depth_(j.depth_) {
+            if (depth_ == 0) {
+                j_.db_->begin();
+            } else {
+                j_.run("SAVEPOINT " + name());
+            }
+            ++j_.depth_;
+        }
         ~Transaction() {
-            if (!done_) {
-                db_.rollback();
+            if (done_) {
+                return;
+            }
+            --j_.depth_;
+            if (depth_ == 0) {
+                j_.db_->rollback();
+                return;
+            }
+            try {
+                j_.run("ROLLBACK TO SAVEPOINT " + name());
+                j_.run("RELEASE SAVEPOINT " + name());
+            } catch (const JournalError&) {
+                // The enclosing transaction fails at its commit then.
             }
         }
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         void commit() {
-            db_.commit();
+            if (depth_ == 0) {
+                j_.db_->commit();
+            } else {
+                j_.run("RELEASE SAVEPOINT " + name());
+            }
+            --j_.depth_;
             done_ = true;
         }
 
     private:
-        sql::Connection& db_;
+        std::string name() const { return "call" + std::to_string(depth_); }
+
+        SqlJournal& j_;
+        int depth_;
         bool done_ = false;
     };
 
@@ -97,6 +129,7 @@ private:
     }
 
     std::unique_ptr<sql::Connection> db_;
+    int depth_ = 0; // transactions open, the outermost first
 };
 
 int SqlJournal::storedVersion() {
@@ -116,7 +149,7 @@ int SqlJournal::storedVersion() {
 }
 
 void SqlJournal::migrate() {
-    Transaction tx(*db_);
+    Transaction tx(*this);
     db_->lockJournal();
     const int version = storedVersion();
     if (version > schemaVersion()) {
@@ -136,7 +169,7 @@ void SqlJournal::loadUnits(const std::vector<UnitValues>& units) {
     if (units.empty()) {
         fail("no units to load");
     }
-    Transaction tx(*db_);
+    Transaction tx(*this);
     db_->lockJournal();
     const int64_t held = run("SELECT COUNT(*) FROM units").rows.front().integer(0);
     if (held != 0) {
@@ -196,7 +229,7 @@ std::optional<int64_t> SqlJournal::nextFree(const std::string& address,
 
 Claim SqlJournal::claim(const Station& station, const ModemAddress& modem,
                         const ClaimRequest& request) {
-    Transaction tx(*db_);
+    Transaction tx(*this);
     Claim out{};
     if (!modem.address.empty() && !request.newUnit) {
         // Its unfinished unit first (the newest), else the unit it was done with.
@@ -234,7 +267,7 @@ Claim SqlJournal::claim(const Station& station, const ModemAddress& modem,
 }
 
 void SqlJournal::release(const Claim& claim) {
-    Transaction tx(*db_);
+    Transaction tx(*this);
     run(std::string("UPDATE units SET ") + kFreed +
             " WHERE id = ? AND state = 'claimed' AND address = ? AND station = ? AND "
             "tool_version = ?",
@@ -245,7 +278,7 @@ void SqlJournal::release(const Claim& claim) {
 void SqlJournal::result(const Claim& claim, Verdict verdict,
                         const std::vector<std::string>& changed,
                         const std::vector<std::string>& failed, Clock end) {
-    Transaction tx(*db_);
+    Transaction tx(*this);
     const sql::Result recorded = run(
         "UPDATE units SET state = ?, ended = ?, changed = ?, failed = ? "
         "WHERE id = ? AND state = 'claimed' AND address = ? AND station = ? AND "
@@ -273,7 +306,7 @@ void widen(Span& span, const std::optional<Clock>& first, const std::optional<Cl
 }
 
 Report SqlJournal::report() {
-    Transaction tx(*db_);
+    Transaction tx(*this);
     Report out;
     const sql::Result rows =
         run("SELECT state, COALESCE(station, ''), COALESCE(tool_version, ''), COUNT(*), "
@@ -308,7 +341,7 @@ Report SqlJournal::report() {
 }
 
 std::vector<UnitRecord> SqlJournal::units() {
-    Transaction tx(*db_);
+    Transaction tx(*this);
     const sql::Result rows =
         run("SELECT id, state, station, tool_version, address, port, adapter, started, ended, "
             "changed, failed FROM units ORDER BY id");

@@ -24,6 +24,10 @@ public:
             throw JournalError(path + ": cannot be opened (" + why + ")");
         }
         sqlite3_busy_timeout(db_, kBusyMilliseconds);
+        // The log is emptied into the file at close as usual, but the emptied log stays: making
+        // it anew is a synced write at every start and removing it one at every end.
+        int persist = 1;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         try {
             // The write-ahead log keeps every committed claim and result through a crash; FULL
             // syncs it at each commit, so a lost power supply loses nothing recorded either.

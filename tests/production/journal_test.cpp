@@ -4,6 +4,7 @@
 #include "production/journal_open.h"
 #include "production/journal_schema.h"
 #include "production/journal_sqlite.h"
+#include "production/shared_journal.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -363,6 +365,86 @@ TEST_P(JournalTest, StationsClaimingAtOnceNeverShareAUnit) {
     EXPECT_EQ(all.size(), size_t(kUnits));
     EXPECT_EQ(std::set<int64_t>(all.begin(), all.end()).size(), size_t(kUnits));
     EXPECT_EQ(open()->report().total, (Counts{kUnits, 0, 0, 0}));
+}
+
+// A station's port threads share one journal: calls that meet are written together, and a call
+// the journal refuses fails alone.
+TEST_P(JournalTest, CallsThatMeetAreWrittenTogetherAndFailAlone) {
+    auto j = loaded(16);
+    SharedJournal shared(*j);
+    std::vector<Claim> claims(16);
+    std::vector<std::thread> ports;
+    for (size_t i = 0; i < claims.size(); ++i) {
+        ports.emplace_back([&, i] {
+            claims[i] = shared.with([&](Journal& journal) {
+                return journal.claim(kA, modem("00000000000" + std::to_string(i)), at(kStart));
+            });
+            if (i % 4 == 0) {
+                // Another station's claim: refused, and only this call learns of it.
+                Claim other = claims[i];
+                other.station = kB;
+                EXPECT_THROW(shared.with([&](Journal& journal) {
+                    journal.result(other, Verdict::Done, {}, {}, kStart + 1s);
+                }),
+                             JournalError);
+            }
+            shared.with([&](Journal& journal) {
+                journal.result(claims[i], Verdict::Done, {"name"}, {}, kStart + 2s);
+            });
+        });
+    }
+    for (std::thread& t : ports) {
+        t.join();
+    }
+    std::set<int64_t> units;
+    for (const Claim& c : claims) {
+        units.insert(c.unit);
+    }
+    EXPECT_EQ(units.size(), claims.size());
+    EXPECT_EQ(open()->report().total, (Counts{16, 0, 0, 0}));
+}
+
+TEST_P(JournalTest, ARefusedCallInsideATransactionIsUndoneAlone) {
+    auto j = loaded(3);
+    Claim first;
+    Claim second;
+    j->together([&] {
+        first = j->claim(kA, modem("001122334455"), at(kStart));
+        Claim stranger = first;
+        stranger.station = kB;
+        EXPECT_THROW(j->result(stranger, Verdict::Done, {}, {}, kStart), JournalError);
+        second = j->claim(kA, modem("AABBCCDDEEFF"), at(kStart));
+        j->result(second, Verdict::Failed, {}, {"pin"}, kStart + 1s);
+    });
+    EXPECT_EQ(open()->report().total, (Counts{0, 1, 1, 1}));
+    EXPECT_THROW(j->together([&] {
+        j->result(first, Verdict::Done, {}, {}, kStart + 2s);
+        throw JournalError("the commit never comes");
+    }),
+                 JournalError);
+    EXPECT_EQ(open()->report().total, (Counts{0, 1, 1, 1}));
+}
+
+// A journal still being opened when the ports ask: they wait for it, or learn why it failed.
+TEST(SharedJournalOpening, CallsWaitForTheJournalOrGetItsError) {
+    std::promise<Journal*> failing;
+    SharedJournal never(failing.get_future().share());
+    failing.set_exception(std::make_exception_ptr(JournalError("run.journal: not opened")));
+    EXPECT_THROW(never.with([](Journal& j) { return j.report(); }), JournalError);
+
+    TempDir dir;
+    const auto journal = openJournal((dir.path() / "late.journal").string());
+    journal->loadUnits({{{"name", "A"}}});
+    std::promise<Journal*> opening;
+    SharedJournal later(opening.get_future().share());
+    std::thread port([&] {
+        EXPECT_EQ(later.with([](Journal& j) {
+            return j.claim(kA, modem("001122334455"), at(kStart)).unit;
+        }),
+                  1);
+    });
+    opening.set_value(journal.get());
+    port.join();
 }
 
 TEST(ServerJournal, GoesOnAfterTheServerRestarted) {

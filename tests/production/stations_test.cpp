@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 using production::Counts;
 
 constexpr int kUnits = 200;
-constexpr const char* kLease = "10"; // seconds, the shortest: the killed station's units come back soon
+constexpr const char* kLease =
+    "10"; // seconds, the shortest: the killed station's units come back soon
 
 // One station: its own eight simulated modems and its own vantorell-cli run, both per round.
 class Station {
@@ -36,7 +37,7 @@ public:
     void start(const std::string& url, const std::string& base) {
         cli_.reset();
         sim_.reset();
-        std::vector<std::string> args{"--modems", "8", "--seed", std::to_string(++seed_),
+        std::vector<std::string> args{"--modems",  "8", "--seed", std::to_string(++seed_),
                                       "--latency", "20"};
         for (int i = 0; i < 8; ++i) {
             args.push_back("--port=COM" + std::to_string(firstPort_ + i));
