@@ -140,3 +140,15 @@ void LiveSession::probeSkipped(const ProbeSkip& skip) {
 std::vector<std::string> LiveSession::takeLoose() {
     return std::exchange(loose_, {});
 }
+
+void LiveSession::settingSent(Field field) {
+    if (follower_.sending) {
+        follower_.sending(field);
+    }
+}
+
+void LiveSession::written(WalkId /*walk*/) {
+    if (follower_.written) {
+        follower_.written();
+    }
+}

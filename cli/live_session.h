@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Where --trace lines go: every line sent ('>') and received ('<'), and what the session noted
@@ -56,7 +57,17 @@ public:
     // The device rows of the last search, as received.
     const std::vector<std::string>& searchRows() const { return rows_; }
 
+    // Follows a save as it goes, for a view beside the printed lines: each setting as its
+    // command goes out, then the end of the writing (the listing read back to verify follows).
+    struct SaveFollower {
+        std::function<void(Field)> sending;
+        std::function<void()> written;
+    };
+    void followSave(SaveFollower follower) { follower_ = std::move(follower); }
+
     void terminalLine(std::string_view line) override { loose_.emplace_back(line); }
+    void settingSent(Field field) override;
+    void written(WalkId walk) override;
     void inquiryStarted() override { rows_.clear(); }
     void searchRow(InquiryLine kind, std::string_view line) override;
     void probeSkipped(const ProbeSkip& skip) override;
@@ -75,4 +86,5 @@ private:
     bool gone_ = false;
     std::vector<std::string> loose_;
     std::vector<std::string> rows_;
+    SaveFollower follower_;
 };

@@ -2,6 +2,7 @@
 
 #include "cli/printable.h"
 #include "cli/produce_report.h"
+#include "cli/produce_setup.h"
 #include "cli/produce_watch.h"
 #include "cli/profile_input.h"
 #include "cli/unit_values.h"
@@ -28,99 +29,14 @@ namespace {
 
 using production::JournalError;
 
-struct UsageError {
-    std::string text;
-};
-
-// The journal named, or the one beside the units table: units.csv -> units.journal.
-std::string journalPlace(const CliOptions& o) {
-    if (!o.journal.empty()) {
-        return o.journal;
-    }
-    const std::string place = std::filesystem::path(o.units).replace_extension(".journal").string();
-    if (place == o.units) {
-        throw UsageError{"--units " + o.units +
-                         ": the table's own name ends in .journal; name the journal with "
-                         "--journal"};
-    }
-    return place;
-}
-
 // A watched port may be missing for now, but its name must be one that can come.
 void checkPortNames(const std::vector<std::string>& ports) {
     for (const std::string& port : ports) {
         if (!device_map::comNumber(port) && !port.starts_with('/') &&
             !port.starts_with("serial:")) {
-            throw UsageError{lookUpPort(port).error};
+            throw ProduceError{lookUpPort(port).error};
         }
     }
-}
-
-int64_t heldUnits(const production::Counts& c) {
-    return c.done + c.failed + c.left + c.claimed;
-}
-
-std::string hostName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
-        return "station";
-    }
-    return name;
-}
-
-// The units the options make: the table's rows or --count units, with names and PINs made.
-std::vector<UnitSettings> unitsOf(const CliOptions& o) {
-    std::optional<UnitsTable> table;
-    if (!o.units.empty()) {
-        auto read = readUnits(o.units);
-        if (auto* e = std::get_if<UnitsError>(&read)) {
-            throw UsageError{e->text + "; nothing was loaded"};
-        }
-        table = std::move(std::get<UnitsTable>(read));
-    } else if (!o.count) {
-        return {};
-    }
-    auto made = makeUnits(table ? &*table : nullptr, o.count.value_or(0),
-                          {o.namePattern, o.pin == "random"});
-    if (auto* e = std::get_if<std::string>(&made)) {
-        throw UsageError{*e + "; nothing was loaded"};
-    }
-    return std::get<std::vector<UnitSettings>>(made);
-}
-
-// Loads an empty journal with the units, or resumes one that holds the same number.
-void loadOrResume(production::Journal& journal, const std::string& shown,
-                  const std::vector<UnitSettings>& units, std::ostream& err) {
-    int64_t held = heldUnits(journal.report().total);
-    if (held == 0 && units.empty()) {
-        throw UsageError{shown +
-                         " holds no units: give --units UNITS.csv (or --count N) to load them"};
-    }
-    if (held == 0) {
-        try {
-            journal.loadUnits(units);
-            err << "loaded " << units.size() << " units into " << printable(shown) << "\n";
-            return;
-        } catch (const JournalError&) {
-            // Another station loaded it first: the same run if the numbers agree.
-            held = heldUnits(journal.report().total);
-            if (held == 0) {
-                throw;
-            }
-        }
-    }
-    if (!units.empty() && static_cast<int64_t>(units.size()) != held) {
-        throw UsageError{shown + " holds " + std::to_string(held) + " units where " +
-                         std::to_string(units.size()) +
-                         " are given: a journal belongs to one run (give a new --journal for a "
-                         "new run, or leave --units/--count out to resume this one)"};
-    }
-}
-
-void printState(production::Journal& journal, const std::string& shown, std::ostream& err) {
-    const production::Counts c = journal.report().total;
-    err << printable(shown) << ": " << heldUnits(c) << " units, " << c.done << " done, " << c.failed
-        << " failed, " << c.claimed << " claimed, " << c.left << " left\n";
 }
 
 // Every port at once; the results go in the journal together, in one synced commit, before
@@ -159,7 +75,7 @@ int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
     if (!o.load) {
         auto profile = readProfile(o.profile);
         if (auto* e = std::get_if<ProfileError>(&profile)) {
-            throw UsageError{e->text + "; nothing was written"};
+            throw ProduceError{e->text + "; nothing was written"};
         }
         base = std::get<Target>(profile);
     }
@@ -219,7 +135,7 @@ int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
 int produceCommand(const JobContext& ctx, std::ostream& out, std::ostream& err) {
     try {
         return produce(ctx, out, err);
-    } catch (const UsageError& e) {
+    } catch (const ProduceError& e) {
         printError(err, e.text);
         return exitcode::kUsage;
     } catch (const JournalError& e) {

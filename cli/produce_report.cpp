@@ -22,24 +22,6 @@ std::string timeText(const std::optional<production::Clock>& t) {
     return t ? production::isoTime(*t) : "-";
 }
 
-// Units finished per hour of work; nothing for less than a minute of it.
-std::optional<double> ratePerHour(const Counts& c, const Span& span) {
-    if (!span.first || !span.last || *span.last - *span.first < std::chrono::minutes(1)) {
-        return std::nullopt;
-    }
-    const double hours = std::chrono::duration<double>(*span.last - *span.first).count() / 3600;
-    return static_cast<double>(c.done + c.failed) / hours;
-}
-
-std::string rateText(const std::optional<double>& rate) {
-    if (!rate) {
-        return "-";
-    }
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(1) << *rate;
-    return text.str();
-}
-
 std::string rateJson(const std::optional<double>& rate) {
     return rate ? rateText(rate) : "null";
 }
@@ -142,6 +124,23 @@ std::string unitJson(const UnitRecord& u) {
 }
 
 } // namespace
+
+std::optional<double> ratePerHour(const Counts& c, const Span& span) {
+    if (!span.first || !span.last || *span.last - *span.first < std::chrono::minutes(1)) {
+        return std::nullopt;
+    }
+    const double hours = std::chrono::duration<double>(*span.last - *span.first).count() / 3600;
+    return static_cast<double>(c.done + c.failed) / hours;
+}
+
+std::string rateText(const std::optional<double>& rate) {
+    if (!rate) {
+        return "-";
+    }
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << *rate;
+    return text.str();
+}
 
 std::string reportTable(const production::Report& report, const std::string& shown) {
     const Counts& t = report.total;

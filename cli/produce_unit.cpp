@@ -170,6 +170,9 @@ void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
         fail(u, u.port.exit, withoutPort(u.port.error, port));
         return;
     }
+    if (pc.events != nullptr) {
+        pc.events->working(port, "reading");
+    }
     u.address = plainText(u.port.address);
     std::future<Claim> claiming;
     if (!u.address.empty()) {
@@ -234,6 +237,20 @@ std::string valuesText(const production::UnitValues& values) {
     return joined(parts, " ");
 }
 
+// A view is told what the save sends, by the settings' names as the journal has them.
+void follow(Job& job, const std::string& port, ProduceEvents& events) {
+    job.live().followSave({.sending =
+                               [&events, port](Field field) {
+                                   if (const SettingRow* row = rowOf(field)) {
+                                       events.working(port, std::string("writing ") + row->cliName);
+                                   }
+                               },
+                           .written =
+                               [&events, port] {
+                                   events.working(port, "verifying");
+                               }});
+}
+
 const char* claimName(Claim::Outcome outcome) {
     switch (outcome) {
     case Claim::New: return "new";
@@ -279,28 +296,37 @@ UnitOutcome produceUnit(const std::string& port, const ProduceContext& pc) {
     UnitOutcome u;
     {
         Job job(port, pc.job, u.port);
+        if (pc.events != nullptr) {
+            follow(job, port, *pc.events);
+        }
         claimAndProgram(job, u, pc);
     }
     return u;
 }
 
-std::string unitLine(const UnitOutcome& u) {
-    static constexpr const char* kWords[] = {"PASS", "FAIL", "SKIP"};
-    std::string line = std::string(kWords[u.verdict]) + "  " + u.port.port;
+std::string unitDetails(const UnitOutcome& u) {
+    std::vector<std::string> parts;
     const bool hasUnit = u.claim && u.claim->outcome != Claim::NoneLeft;
     if (hasUnit) {
-        line += "  unit " + std::to_string(u.claim->unit);
+        parts.push_back("unit " + std::to_string(u.claim->unit));
     }
     if (!u.address.empty()) {
-        line += "  " + shownAddress(u.address);
+        parts.push_back(shownAddress(u.address));
     }
     if (u.verdict == UnitOutcome::Pass && hasUnit) {
         const std::string values = valuesText(u.claim->values);
-        line += "  " + (values.empty() ? std::string("base profile") : values);
+        parts.push_back(values.empty() ? std::string("base profile") : values);
     } else if (!u.reason.empty()) {
-        line += "  " + u.reason;
+        parts.push_back(u.reason);
     }
-    return printable(line);
+    return printable(joined(parts, "  "));
+}
+
+std::string unitLine(const UnitOutcome& u) {
+    static constexpr const char* kWords[] = {"PASS", "FAIL", "SKIP"};
+    const std::string details = unitDetails(u);
+    return printable(std::string(kWords[u.verdict]) + "  " + u.port.port) +
+           (details.empty() ? "" : "  " + details);
 }
 
 std::string unitJson(const UnitOutcome& u) {

@@ -3,6 +3,7 @@
 // programmed with the base profile and the unit's values, verified, and its result recorded.
 
 #include "cli/jobs.h"
+#include "cli/produce_events.h"
 #include "production/journal.h"
 #include "production/shared_journal.h"
 
@@ -21,6 +22,7 @@ struct ProduceContext {
     bool newUnit = false;
     // The caller records the results with recordResults, all in one commit.
     bool recordLater = false;
+    ProduceEvents* events = nullptr; // told what each port does, when a view follows it
 };
 
 struct UnitOutcome {
@@ -45,6 +47,8 @@ void recordResults(std::vector<UnitOutcome>& units, const ProduceContext& pc);
 // "PASS  COM81  unit 17  6AFF-B8-EE0020  name=VT-00017 pin=4821", and the same as one JSON
 // object.
 std::string unitLine(const UnitOutcome& u);
+// The line without its verdict and port: "unit 17  6AFF-B8-EE0020  name=VT-00017 pin=4821".
+std::string unitDetails(const UnitOutcome& u);
 std::string unitJson(const UnitOutcome& u);
 
 // The journal's time for now.

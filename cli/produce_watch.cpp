@@ -123,6 +123,9 @@ std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceConte
             if (!u.port.cannotOpen.empty() && u.port.cannotOpen != said) {
                 said = u.port.cannotOpen;
                 say(port + "  cannot be opened: " + said, pc.job.options.json, out);
+                if (pc.events != nullptr) {
+                    pc.events->cannotOpen(port, said);
+                }
             }
         }
         if (!w.pause()) {
@@ -131,15 +134,36 @@ std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceConte
     }
 }
 
+void tellCounts(const ProduceContext& pc) {
+    try {
+        pc.events->counted(pc.journal.with([](production::Journal& j) { return j.report(); }));
+    } catch (const production::JournalError&) {
+        // a server away for a moment: the next unit's counts come
+    }
+}
+
+// A view is given the unit's result and the journal's counts with it.
+void tellFinished(const UnitOutcome& u, const ProduceContext& pc) {
+    if (pc.events == nullptr) {
+        return;
+    }
+    pc.events->finished(u);
+    tellCounts(pc);
+}
+
 void watchPort(const std::string& port, const ProduceContext& pc, Watch& w, std::ostream& out) {
     const bool json = pc.job.options.json;
     while (!w.stopping()) {
         say(port + "  waiting for a modem", json, out);
+        if (pc.events != nullptr) {
+            pc.events->waiting(port);
+        }
         const auto u = nextModem(port, pc, w, out);
         if (!u) {
             return;
         }
         printUnit(*u, json, out);
+        tellFinished(*u, pc);
         w.leave(u->exit);
         while (stillThere(port, u->address, pc.job)) {
             if (!w.pause()) {
@@ -166,6 +190,9 @@ void printUnit(const UnitOutcome& u, bool json, std::ostream& out) {
 
 int watchPorts(const std::vector<std::string>& ports, const ProduceContext& pc, std::ostream& out) {
     Watch w;
+    if (pc.events != nullptr) {
+        tellCounts(pc);
+    }
     std::vector<std::thread> threads;
     for (const std::string& port : ports) {
         threads.emplace_back([&, port] {
@@ -181,6 +208,9 @@ int watchPorts(const std::vector<std::string>& ports, const ProduceContext& pc, 
             lastLook = std::chrono::steady_clock::now();
             if (w.idle() && noUnitsLeft(pc.journal)) {
                 say("no units left in the journal", pc.job.options.json, out);
+                if (pc.events != nullptr) {
+                    pc.events->noUnitsLeft();
+                }
                 w.stop();
             }
         }

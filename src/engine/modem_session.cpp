@@ -248,6 +248,9 @@ void ModemSession::entrySent(const Entry& entry) {
     if (entry.field != Field::Nothing && std::find(progress_.sent.begin(), progress_.sent.end(),
                                                    entry.field) == progress_.sent.end()) {
         progress_.sent.push_back(entry.field);
+        if (observer_ != nullptr) {
+            observer_->settingSent(entry.field);
+        }
     }
 }
 

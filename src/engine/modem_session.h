@@ -80,6 +80,8 @@ public:
     // A save or a pair programming begins sending its entries, and has sent them.
     virtual void writing() {}
     virtual void written(WalkId /*walk*/) {}
+    // A save's command for a setting goes out, the first time in this save.
+    virtual void settingSent(Field /*field*/) {}
     // The save changed a line setting: the port must follow before anything else is said.
     virtual void reopenNeeded(Reopen /*why*/) {}
     // The search: its inquiry begins (rows of an earlier one are stale), a row of its output,
