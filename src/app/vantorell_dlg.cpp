@@ -3,6 +3,9 @@
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
 #include "app/manuals.h"
+#ifdef VANTORELL_PRODUCTION_VIEW
+#include "app/production_window.h"
+#endif
 #include "app/tab_control.h"
 #include "app/transcript_window.h"
 #include "pages/common/port_list.h"
@@ -90,6 +93,9 @@ void CVantorellDlg::createMenu() {
         &CVantorellDlg::onSaveSettingsFile);
     add(file, kLoadSettingsFile, QStringLiteral("Load Settings File"),
         &CVantorellDlg::onLoadSettingsFile);
+#ifdef VANTORELL_PRODUCTION_VIEW
+    add(file, kProduction, QStringLiteral("&Production..."), &CVantorellDlg::onProduction);
+#endif
     add(file, kExit, QStringLiteral("Exit"), &CVantorellDlg::onExit);
     QMenu* view = menuBar_->addMenu(QStringLiteral("&View"));
     add(view, kAtTranscript, QStringLiteral("AT &Transcript"), &CVantorellDlg::onAtTranscript);
@@ -238,9 +244,16 @@ void CVantorellDlg::refreshPortLists() {
     if (connectionPage_) {
         connectionPage_->refreshPortList();
     }
+#ifdef VANTORELL_PRODUCTION_VIEW
+    if (production_ != nullptr) {
+        production_->refreshPorts();
+    }
+#endif
 }
 
 void CVantorellDlg::tearDown() {
+    // A station still running stops first: what it claimed and did not write goes back.
+    delete std::exchange(production_, nullptr);
     delete std::exchange(transcript_, nullptr);
     if (settingsPage_) {
         settingsPage_->shutdownPage();
@@ -274,6 +287,18 @@ void CVantorellDlg::onAtTranscript() {
     transcript_->show();
     transcript_->raise();
     transcript_->activateWindow();
+}
+
+void CVantorellDlg::onProduction() {
+#ifdef VANTORELL_PRODUCTION_VIEW
+    if (production_ == nullptr) {
+        production_ = new ProductionWindow(this);
+        placeBeside(production_);
+    }
+    production_->show();
+    production_->raise();
+    production_->activateWindow();
+#endif
 }
 
 // To the right of the main window where the screen has room, else as far right as it goes.

@@ -17,6 +17,7 @@ class CTabControl;
 class DeviceWatch;
 class QAction;
 class QMenuBar;
+class ProductionWindow;
 class QWidget;
 class TranscriptWindow;
 
@@ -35,8 +36,9 @@ public:
     static constexpr int kUserManual = 32779;
     static constexpr int kConfigurationGuide = 32777;
     static constexpr int kAbout = 32781;
-    // Our own: View > AT Transcript.
+    // Our own: View > AT Transcript, File > Production.
     static constexpr int kAtTranscript = 32790;
+    static constexpr int kProduction = 32791;
 
     // How the window makes its pages, each as a child of the tab control. An empty maker
     // builds the page as the program does; tests build pages on port doubles.
@@ -56,12 +58,20 @@ public:
     QAction* menuCommand(int id) const;
     // Null until View > AT Transcript first opens it.
     TranscriptWindow* transcriptWindow() const { return transcript_; }
+#ifdef VANTORELL_PRODUCTION_VIEW
+    // Null until File > Production first opens it.
+    ProductionWindow* productionWindow() const {
+        return production_;
+    }
+#endif
 
     // Takes the pages down in tab order, each with its ports closed first. Runs when the
     // window goes; later calls find nothing left to do.
     void tearDown();
 
-    const std::wstring& settingsFilePath() const { return settingsFilePath_; }
+    const std::wstring& settingsFilePath() const {
+        return settingsFilePath_;
+    }
 
 private slots:
     // Menu commands of the settings files and manuals.
@@ -73,6 +83,7 @@ private slots:
     void onExit();
     void onAbout();
     void onAtTranscript();
+    void onProduction();
     void onTabChanged(int left, int selected);
     void onDeviceChange(unsigned event);
 
@@ -103,6 +114,7 @@ private:
     QFont tabFont_;
     DeviceWatch* deviceWatch_ = nullptr;
     TranscriptWindow* transcript_ = nullptr;
+    ProductionWindow* production_ = nullptr;
     QMargins frameMargins_;
     // The file last chosen in the File menu's dialogs; empty at start.
     std::wstring settingsFilePath_;

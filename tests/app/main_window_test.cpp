@@ -56,8 +56,8 @@ TEST_F(ShellTest, MenuHasItsCommandsInOrder) {
         }
         return texts;
     };
-    EXPECT_EQ(items(menus[0]),
-              (QStringList{"32773 Save Settings File", "32776 Load Settings File", "32782 Exit"}));
+    EXPECT_EQ(items(menus[0]), (QStringList{"32773 Save Settings File", "32776 Load Settings File",
+                                            "32791 &Production...", "32782 Exit"}));
     // View is our own, between the two.
     EXPECT_EQ(items(menus[1]), (QStringList{"32790 AT &Transcript"}));
     EXPECT_EQ(items(menus[2]),

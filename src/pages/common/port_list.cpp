@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@ QString describePort(const device_map::PortName& port, const PortIdentity& id) {
 struct PortItem {
     QString description;
     QStringList adapterKey;
+    QString adapter;
 };
 
 // The tooltip, and the key by which a remembered port is found again.
@@ -35,7 +37,12 @@ PortItem describeItem(const device_map::PortName& port) {
     const PortIdentity id = identifyDevice(port.device);
     return {describePort(port, id),
             {QString::fromStdString(id.stablePath), QString::fromStdString(id.serialNumber),
-             QString::fromStdString(id.vendorId), QString::fromStdString(id.productId)}};
+             QString::fromStdString(id.vendorId), QString::fromStdString(id.productId)},
+            QString::fromStdString(describeIdentity(id))};
+}
+
+bool sortsBefore(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
 // The combos behave as sorted combo boxes: each name goes in front of the first entry that
@@ -99,6 +106,19 @@ void refill(std::initializer_list<QComboBox*> combos) {
 }
 
 } // namespace
+
+std::vector<ListedPort> listedPorts() {
+    std::vector<ListedPort> listed;
+    for (const auto& port : currentPorts()) {
+        PortItem item = describeItem(port);
+        listed.push_back({QString::fromStdString(port.name), std::move(item.adapter),
+                          std::move(item.description), std::move(item.adapterKey)});
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const ListedPort& a, const ListedPort& b) {
+        return sortsBefore(a.name, b.name);
+    });
+    return listed;
+}
 
 void refreshPortList(QComboBox* combo) {
     refill({combo});
