@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr QSize kStartSize{960, 560};
+constexpr QSize kStartSize{1080, 600};
 // The result is read from a step away from the bench.
 constexpr double kResultScale = 1.8;
 constexpr double kRowScale = 1.25;
@@ -124,6 +125,9 @@ ProductionWindow::ProductionWindow(QWidget* parent)
             [this] { say(tr("No units left in the journal: the run is complete")); });
     connect(run_, &ProductionRun::ended, this, [this] {
         showRunning(false);
+        for (int row = 0; row < rows_->rowCount(); ++row) {
+            setState(rows_->item(row, kPortColumn)->text(), tr("Stopped"));
+        }
         if (!status_->text().startsWith(tr("No units left"))) {
             say(tr("Stopped"));
         }
@@ -155,6 +159,13 @@ void ProductionWindow::createControls() {
     rows_->verticalHeader()->hide();
     rows_->setFont(scaled(font(), kRowScale, false));
     rows_->horizontalHeader()->setSectionResizeMode(kDetailsColumn, QHeaderView::Stretch);
+    // Room for the usual states on one line; a longer one wraps.
+    const QFontMetrics rowText(rows_->font());
+    rows_->setColumnWidth(kStateColumn, rowText.horizontalAdvance(tr("Waiting for a modem")) + 16);
+    rows_->setColumnWidth(
+        kResultColumn,
+        QFontMetrics(scaled(font(), kResultScale, true)).horizontalAdvance(QStringLiteral("PASS")) +
+            24);
     rows_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto* rowsLabel = new QLabel(tr("&Results:"), this);
     rowsLabel->setBuddy(rows_);
@@ -473,12 +484,12 @@ void ProductionWindow::showUnit(const ProductionUnit& unit) {
     }
     rows_->setItem(row, kDetailsColumn, details);
     setState(unit.port, tr("Remove the modem"));
-    rows_->resizeColumnToContents(kResultColumn);
 }
 
 void ProductionWindow::showCounts(const ProductionCounts& counts) {
     setCount(done_, tr("Done: %1").arg(counts.done));
     setCount(failed_, tr("Failed: %1").arg(counts.failed));
     setCount(left_, tr("Left: %1").arg(counts.left));
-    setCount(rate_, tr("Rate: %1 per hour").arg(counts.rate));
+    setCount(rate_, counts.rate == QLatin1String("-") ? tr("Rate: -")
+                                                      : tr("Rate: %1 per hour").arg(counts.rate));
 }

@@ -1,9 +1,9 @@
 // vantorell-screens [folder]: renders what the user sees (the main window on each tab, each
 // page on its own and in every state that changes its look, the notice, the About box, the
-// Advanced Settings dialog, the AT transcript, the icon) offscreen to PNG files, by default in the
-// build folder's "screens". The states are reached by driving the pages against simulated modems.
-// The port lists show two sample ports, COM3 and COM4, linked in a temporary ports folder, so the
-// pictures do not depend on the machine.
+// Advanced Settings dialog, the AT transcript, the production view, the icon) offscreen to PNG
+// files, by default in the build folder's "screens". The states are reached by driving the pages
+// against simulated modems. The port lists show two sample ports, COM3 and COM4, linked in a
+// temporary ports folder, so the pictures do not depend on the machine.
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
     savePairingStates(shots);
     saveAdapterBackState(shots);
     saveTranscript(shots);
+#ifdef VANTORELL_PRODUCTION_VIEW
+    saveProduction(shots);
+#endif
     {
         CMessageDlg notice(nullptr);
         shots.save(notice, QStringLiteral("notice"));

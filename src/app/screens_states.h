@@ -11,3 +11,5 @@ void savePairingStates(Shots& shots);
 void saveAdapterBackState(Shots& shots);
 // The AT transcript window after a Port Open's read-back and one typed command.
 void saveTranscript(Shots& shots);
+// The production view with three modems passing and one failing (builds with the journal).
+void saveProduction(Shots& shots);

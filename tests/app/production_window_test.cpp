@@ -135,7 +135,10 @@ TEST_F(Production, ProgramsThreeModemsFromATableAndShowsThemPassing) {
     EXPECT_EQ(control<QLabel>("failedCount")->text(), "Failed: 0");
     EXPECT_EQ(control<QLabel>("journalShown")->text(),
               QString::fromStdString("Journal: " + journal()));
+    EXPECT_EQ(control<QLabel>("ratePerHour")->text(), "Rate: -") << "under a minute of work";
     stopAndWait();
+    EXPECT_EQ(cell(0, ProductionWindow::kStateColumn), "Stopped");
+    EXPECT_EQ(cell(0, ProductionWindow::kResultColumn), "PASS") << "the results stay";
     EXPECT_EQ(counts(), (production::Counts{3, 0, 2, 0}));
 }
 
