@@ -47,7 +47,7 @@ protected:
                                   "VT-5,1005\n";
     }
     ~Production() override {
-        window_.reset();
+        closeAll();
         dialogs::setCapture(false);
     }
 
@@ -62,11 +62,24 @@ protected:
     production::Counts counts() const { return production::openJournal(journal())->report().total; }
 
     ProductionWindow& window() {
-        if (!window_) {
-            window_ = std::make_unique<ProductionWindow>(nullptr);
-            window_->show();
+        if (view_ == nullptr) {
+            own_ = std::make_unique<ProductionWindow>(nullptr);
+            view_ = own_.get();
+            view_->show();
         }
-        return *window_;
+        return *view_;
+    }
+    // The view as File > Production opens it.
+    void openFromMainWindow() {
+        main_ = std::make_unique<CVantorellDlg>();
+        main_->show();
+        main_->menuCommand(CVantorellDlg::kProduction)->trigger();
+        view_ = main_->productionWindow();
+    }
+    void closeAll() {
+        own_.reset();
+        main_.reset();
+        view_ = nullptr;
     }
     template <class T>
     T* control(const char* name) {
@@ -97,7 +110,9 @@ protected:
 
     ScopedRuntimeDir runtime_;
     std::optional<simtest::SimProcess> sim_;
-    std::unique_ptr<ProductionWindow> window_;
+    std::unique_ptr<CVantorellDlg> main_;
+    std::unique_ptr<ProductionWindow> own_;
+    ProductionWindow* view_ = nullptr;
 };
 
 TEST_F(Production, ProgramsThreeModemsFromATableAndShowsThemPassing) {
@@ -160,13 +175,17 @@ TEST_F(Production, AValueTheModemKeepsFailsTheUnitNamingTheSetting) {
     EXPECT_EQ(counts(), (production::Counts{0, 1, 4, 0}));
 }
 
-// Stopped (with Stop, or by closing the window with Escape) while a unit is claimed: the
-// journal holds it claimed by nobody.
+// Stopped with a unit claimed (with Stop, by closing the view with Escape, or by closing the
+// main window): the journal holds it claimed by nobody.
 TEST_F(Production, StoppingWithAUnitClaimedLeavesNoneClaimed) {
-    for (const bool escape : {false, true}) {
-        SCOPED_TRACE(escape ? "Escape" : "Stop");
+    enum Way { StopButton, Escape, MainWindowCloses };
+    for (const Way way : {StopButton, Escape, MainWindowCloses}) {
+        SCOPED_TRACE(way);
         std::filesystem::remove(journal());
         startSim({"--port", "COM81", "--latency", "40"});
+        if (way == MainWindowCloses) {
+            openFromMainWindow();
+        }
         startOn({"COM81"});
         ASSERT_TRUE(simtest::eventually(
             [&] {
@@ -174,21 +193,21 @@ TEST_F(Production, StoppingWithAUnitClaimedLeavesNoneClaimed) {
                 return std::filesystem::exists(journal()) && counts().claimed == 1;
             },
             std::chrono::seconds(20)))
-            << control<QLabel>("status")->text().toStdString() << " "
-            << cell(0, ProductionWindow::kStateColumn).toStdString() << " "
-            << cell(0, ProductionWindow::kDetailsColumn).toStdString();
-        if (escape) {
+            << control<QLabel>("status")->text().toStdString();
+        if (way == StopButton) {
+            stopAndWait();
+        } else if (way == Escape) {
             QTest::keyClick(rows(), Qt::Key_Escape);
             EXPECT_FALSE(window().running());
             EXPECT_FALSE(window().isVisible());
         } else {
-            stopAndWait();
+            main_.reset();
         }
         const production::Counts c = counts();
         EXPECT_EQ(c.claimed, 0);
         EXPECT_EQ(c.done, 0);
         EXPECT_EQ(c.left + c.failed, 5);
-        window_.reset();
+        closeAll();
         sim_.reset();
     }
 }
