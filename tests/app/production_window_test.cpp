@@ -159,6 +159,9 @@ TEST_F(Production, ProgramsThreeModemsFromATableAndShowsThemPassing) {
 
 TEST_F(Production, AValueTheModemKeepsFailsTheUnitNamingTheSetting) {
     startSim({"--port", "COM81", "--fault", "ignore-P"});
+    QStringList states;
+    QObject::connect(&window().run(), &ProductionRun::working,
+                     [&](const QString&, const QString& state) { states << state; });
     startOn({"COM81"});
     QTRY_COMPARE_WITH_TIMEOUT(cell(0, ProductionWindow::kResultColumn), "FAIL", 20000);
     const QString details = cell(0, ProductionWindow::kDetailsColumn);
@@ -170,6 +173,10 @@ TEST_F(Production, AValueTheModemKeepsFailsTheUnitNamingTheSetting) {
                   ->data(Qt::AccessibleDescriptionRole)
                   .toString(),
               "Not taken: pin");
+    // What the row said on the way, from the engine's own steps.
+    EXPECT_EQ(states.join(" / ").toStdString(),
+              "reading / writing name / writing pin / writing role / writing result_codes / "
+              "verifying");
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("failedCount")->text(), "Failed: 1", 5000);
     stopAndWait();
     EXPECT_EQ(counts(), (production::Counts{0, 1, 4, 0}));
@@ -258,9 +265,13 @@ TEST_F(Production, FileMenuOpensOneWindowUsableFromTheKeyboard) {
     main.menuCommand(CVantorellDlg::kProduction)->trigger();
     EXPECT_EQ(main.productionWindow(), production) << "one instance, shown again";
     EXPECT_TRUE(production->isVisible());
-    EXPECT_TRUE(production->findChild<QListWidget*>("portList")
-                    ->findItems("COM7", Qt::MatchStartsWith)
-                    .size() == 1);
+    // Space ticks the current port.
+    auto* ports = production->findChild<QListWidget*>("portList");
+    const QList<QListWidgetItem*> com7 = ports->findItems("COM7", Qt::MatchStartsWith);
+    ASSERT_EQ(com7.size(), 1);
+    ports->setCurrentItem(com7.front());
+    QTest::keyClick(ports, Qt::Key_Space);
+    EXPECT_EQ(production->tickedPorts(), QStringList{"COM7"});
 
     const char* order[] = {"profileField", "profileBrowse", "unitsField",   "unitsBrowse",
                            "journalField", "journalBrowse", "stationField", "portList",
