@@ -101,6 +101,7 @@ ProductionWindow::ProductionWindow(QWidget* parent)
         say(tr("Running: plug a modem into a ticked port"));
     });
     connect(run_, &ProductionRun::startFailed, this, [this](const QString& why) {
+        endNote_ = why;
         say(why);
         dialogs::showMessage(why, this, {}, dialogs::Icon::Error);
     });
@@ -121,16 +122,17 @@ ProductionWindow::ProductionWindow(QWidget* parent)
     });
     connect(run_, &ProductionRun::finished, this, &ProductionWindow::showUnit);
     connect(run_, &ProductionRun::counted, this, &ProductionWindow::showCounts);
-    connect(run_, &ProductionRun::noUnitsLeft, this,
-            [this] { say(tr("No units left in the journal: the run is complete")); });
+    connect(run_, &ProductionRun::noUnitsLeft, this, [this] {
+        endNote_ = tr("No units left in the journal: the run is complete");
+        say(endNote_);
+    });
     connect(run_, &ProductionRun::ended, this, [this] {
         showRunning(false);
         for (int row = 0; row < rows_->rowCount(); ++row) {
             setState(rows_->item(row, kPortColumn)->text(), tr("Stopped"));
         }
-        if (!status_->text().startsWith(tr("No units left"))) {
-            say(tr("Stopped"));
-        }
+        // Why it ended stays in view.
+        say(endNote_.isEmpty() ? tr("Stopped") : endNote_);
     });
 }
 
@@ -394,6 +396,7 @@ void ProductionWindow::start() {
     if (setup.ports.isEmpty()) {
         return missing(ports_, tr("Tick the ports to program"));
     }
+    endNote_.clear();
     rows_->setRowCount(0);
     for (const QString& port : setup.ports) {
         setState(port, tr("Starting"));

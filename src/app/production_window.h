@@ -79,4 +79,5 @@ private:
     QPushButton* stop_ = nullptr;
     QPushButton* close_ = nullptr;
     std::string journalWhere_; // as typed
+    QString endNote_;          // why the run ended, when not stopped
 };

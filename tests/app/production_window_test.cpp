@@ -235,6 +235,23 @@ TEST_F(Production, SaysWhatIsMissingBeforeStarting) {
     EXPECT_FALSE(window().running());
 }
 
+// A station that cannot start says why, and has written nothing.
+TEST_F(Production, AStationThatCannotStartSaysWhy) {
+    std::ofstream(units()) << "name,pin\nVT-1,1001\nVT,2,1002\n";
+    runtime_.link("COM7", "/dev/null");
+    startOn({"COM7"});
+    QTRY_VERIFY_WITH_TIMEOUT(!window().running(), 10000);
+    const std::string said = control<QLabel>("status")->text().toStdString();
+    EXPECT_TRUE(said.ends_with("units.csv: line 3: 3 fields where the header names 2; nothing "
+                               "was loaded"))
+        << said;
+    const auto boxes = dialogs::takeMessages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(), said);
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    EXPECT_TRUE(control<QPushButton>("startButton")->isEnabled());
+}
+
 // A server's password is kept for opening the journal but never shown.
 TEST_F(Production, AJournalUrlIsShownWithoutItsPassword) {
     QLineEdit* field = control<QLineEdit>("journalField");
