@@ -177,7 +177,8 @@ void ProductionWindow::createControls() {
     close_ = button(this, tr("&Close"), QStringLiteral("closeButton"), tr("Close"));
     start_->setAccessibleDescription(tr("Programs every modem plugged into a ticked port"));
     stop_->setAccessibleDescription(
-        tr("Stops after the modems being programmed; units not yet written go back"));
+        tr("Stops at once: a unit not yet written goes back to the journal, one being "
+           "written is recorded as failed"));
     connect(start_, &QPushButton::clicked, this, &ProductionWindow::start);
     connect(stop_, &QPushButton::clicked, this, &ProductionWindow::stop);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
@@ -410,7 +411,7 @@ void ProductionWindow::start() {
 
 void ProductionWindow::stop() {
     if (run_->running()) {
-        say(tr("Stopping: the modems being programmed finish first..."));
+        say(tr("Stopping..."));
         stop_->setEnabled(false);
         run_->stop();
     }
