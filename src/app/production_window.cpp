@@ -96,6 +96,11 @@ ProductionWindow::ProductionWindow(QWidget* parent)
     createControls();
     resize(kStartSize);
     refreshPorts();
+    connectRun();
+}
+
+// What the station's ports do, shown as it comes.
+void ProductionWindow::connectRun() {
     connect(run_, &ProductionRun::started, this, [this](const QString& journal) {
         journalShown_->setText(tr("Journal: %1").arg(journal));
         say(tr("Running: plug a modem into a ticked port"));
@@ -149,26 +154,7 @@ void ProductionWindow::createControls() {
     auto* portsLabel = new QLabel(tr("&Ports:"), this);
     portsLabel->setBuddy(ports_);
 
-    rows_ = new QTableWidget(0, 4, this);
-    rows_->setObjectName(QStringLiteral("resultRows"));
-    rows_->setAccessibleName(tr("Results"));
-    rows_->setAccessibleDescription(tr("One row per port: what it does, and its last unit"));
-    rows_->setHorizontalHeaderLabels({tr("Port"), tr("State"), tr("Result"), tr("Details")});
-    rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rows_->setSelectionMode(QAbstractItemView::SingleSelection);
-    rows_->setWordWrap(true);
-    rows_->verticalHeader()->hide();
-    rows_->setFont(scaled(font(), kRowScale, false));
-    rows_->horizontalHeader()->setSectionResizeMode(kDetailsColumn, QHeaderView::Stretch);
-    // Room for the usual states on one line; a longer one wraps.
-    const QFontMetrics rowText(rows_->font());
-    rows_->setColumnWidth(kStateColumn, rowText.horizontalAdvance(tr("Waiting for a modem")) + 16);
-    rows_->setColumnWidth(
-        kResultColumn,
-        QFontMetrics(scaled(font(), kResultScale, true)).horizontalAdvance(QStringLiteral("PASS")) +
-            24);
-    rows_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    createRows();
     auto* rowsLabel = new QLabel(tr("&Results:"), this);
     rowsLabel->setBuddy(rows_);
 
@@ -206,6 +192,37 @@ void ProductionWindow::createControls() {
     layout->addWidget(createCounters());
     layout->addLayout(bottom);
 
+    setTabOrders();
+    showRunning(false);
+    say(tr("Choose a base profile, a units table or a journal, tick the ports, then Start"));
+    profile_->setFocus();
+}
+
+// Large type, one row per port; the result's cell in colour.
+void ProductionWindow::createRows() {
+    rows_ = new QTableWidget(0, 4, this);
+    rows_->setObjectName(QStringLiteral("resultRows"));
+    rows_->setAccessibleName(tr("Results"));
+    rows_->setAccessibleDescription(tr("One row per port: what it does, and its last unit"));
+    rows_->setHorizontalHeaderLabels({tr("Port"), tr("State"), tr("Result"), tr("Details")});
+    rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rows_->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows_->setWordWrap(true);
+    rows_->verticalHeader()->hide();
+    rows_->setFont(scaled(font(), kRowScale, false));
+    rows_->horizontalHeader()->setSectionResizeMode(kDetailsColumn, QHeaderView::Stretch);
+    // Room for the usual states on one line; a longer one wraps.
+    const QFontMetrics rowText(rows_->font());
+    rows_->setColumnWidth(kStateColumn, rowText.horizontalAdvance(tr("Waiting for a modem")) + 16);
+    rows_->setColumnWidth(
+        kResultColumn,
+        QFontMetrics(scaled(font(), kResultScale, true)).horizontalAdvance(QStringLiteral("PASS")) +
+            24);
+    rows_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void ProductionWindow::setTabOrders() {
     for (auto [from, to] : {std::pair<QWidget*, QWidget*>{profile_, profileBrowse_},
                             {profileBrowse_, units_},
                             {units_, unitsBrowse_},
@@ -219,9 +236,6 @@ void ProductionWindow::createControls() {
                             {stop_, close_}}) {
         setTabOrder(from, to);
     }
-    showRunning(false);
-    say(tr("Choose a base profile, a units table or a journal, tick the ports, then Start"));
-    profile_->setFocus();
 }
 
 QWidget* ProductionWindow::createSetup() {

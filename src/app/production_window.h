@@ -46,6 +46,9 @@ public:
 
 private:
     void createControls();
+    void connectRun();
+    void createRows();
+    void setTabOrders();
     QWidget* createSetup();
     QWidget* createCounters();
     void browseProfile();
