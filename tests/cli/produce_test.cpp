@@ -168,7 +168,12 @@ TEST_F(Produce, AnInterruptLeavesNothingClaimed) {
     CliProcess cli(folder(), {"produce", "COM81", "COM82", "--profile", base(), "--journal",
                               journal(), "--count", "4", "--name", "VT-{n}", "--pin", "random",
                               "--baud", "115200", "--trace"});
-    ASSERT_TRUE(simtest::eventually([&] { return has(cli.errors(), "> ATN=VT-"); }, 10s))
+    // Both saves under way: each port's own first setting has gone out.
+    ASSERT_TRUE(simtest::eventually(
+        [&] {
+            return has(cli.errors(), "COM81 > ATN=VT-") && has(cli.errors(), "COM82 > ATN=VT-");
+        },
+        10s))
         << cli.errors();
     cli.signal(SIGINT);
     EXPECT_EQ(cli.wait(5s), 130) << cli.errors();
