@@ -66,7 +66,8 @@ step() {
     echo "=== $phase" >>"$log"
 }
 
-rm -rf "$work"
+# A failed build leaves its work folder for a look; the next build removes them all.
+find "$parent" -mindepth 1 -maxdepth 1 -name 'qt-windows-*.work' -exec rm -rf {} +
 mkdir -p "$work"
 : >"$log"
 say "building Qt $version for Windows into $prefix (log: $log)"
@@ -138,7 +139,8 @@ features=(
     gui widgets testlib accessibility png style_windows style_windowsvista style_fusion
     # Bundled rather than looked for among the host's libraries.
     -system_zlib -system_pcre2 -system_png -system_harfbuzz -system_doubleconversion
-    -network -sql -dbus -xml -concurrent -printsupport -opengl -vulkan -direct2d -icu -zstd
+    -network -sql -dbus -xml -concurrent -printsupport -opengl -opengl_dynamic -dynamicgl
+    -vulkan -direct2d -icu -zstd
     -freetype -jpeg -pkg_config -windeployqt -macdeployqt
     # Debian's source leaves out the tablet headers; its cross-build patch turns this one on.
     -tabletevent -androiddeployqt
@@ -154,7 +156,7 @@ nice -n 19 cmake -G Ninja -S "$src" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${options[@]}" >>"$log" 2>&1
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DINPUT_opengl=no "${options[@]}" >>"$log" 2>&1
 
 step "building (two jobs at low priority; this is the long part)"
 # In a process group of its own, so that stopping this script stops the compilers too.
