@@ -9,6 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 started=$SECONDS
+umask 022
 
 say() { printf '[qt-windows %3dm%02ds] %s\n' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) "$*" >&2; }
 
@@ -187,8 +188,9 @@ grep -rlF "$toolchain" "$staged/lib/cmake" |
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     cp "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$staged/bin/"
 done
-if grep -rlF "$work" "$staged" >>"$log"; then
-    say "note: the files above still name the work folder"
+# qmake's files and the libraries' messages may name the build folder; CMake's must not.
+if grep -rlF "$work" "$staged/lib/cmake" >>"$log"; then
+    say "note: CMake files that still name the work folder are listed in the log"
 fi
 mv "$log" "$staged/build.log"
 log=$staged/build.log
@@ -198,7 +200,7 @@ rm -rf "$work"
 
 phase="done"
 times >"$parent/$name.times" # not in a subshell, which would count only its own children
-read -r _ _ cpu_user cpu_sys < <(tr '\n' ' ' <"$parent/$name.times")
+{ read -r _ && read -r cpu_user cpu_sys; } <"$parent/$name.times"
 rm -f "$parent/$name.times"
 say "done: $(du -sh "$prefix" | cut -f1), CPU time $cpu_user user, $cpu_sys system"
 echo "$prefix"
