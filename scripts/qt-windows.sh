@@ -182,7 +182,7 @@ stage=$work/stage
 DESTDIR=$stage nice -n 19 cmake --install "$work/build" >>"$log" 2>&1
 staged=$stage$prefix
 cp "$toolchain" "$staged/lib/cmake/"
-grep -rlF "$toolchain" "$staged/lib/cmake" |
+{ grep -rlF "$toolchain" "$staged/lib/cmake" || true; } |
     xargs -r sed -i "s|$toolchain|$prefix/lib/cmake/mingw-w64-posix.cmake|g"
 # The compiler's own runtime, which every Qt library needs beside it.
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
