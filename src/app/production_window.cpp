@@ -1,5 +1,6 @@
 #include "app/production_window.h"
 
+#include "app/window_button.h"
 #include "cli/produce_setup.h"
 #include "pages/common/port_list.h"
 #include "production/journal_open.h"
@@ -29,16 +30,6 @@ constexpr double kRowScale = 1.25;
 const QString kProfileFilter = QStringLiteral("Vantorell Configuration (*.vtl);;All Files (*)");
 const QString kUnitsFilter = QStringLiteral("Units Table (*.csv);;All Files (*)");
 const QString kJournalFilter = QStringLiteral("Journal (*.journal);;All Files (*)");
-
-QPushButton* button(QWidget* parent, const QString& text, const QString& name,
-                    const QString& accessibleName) {
-    auto* made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    made->setAccessibleName(accessibleName);
-    // Enter in a field starts nothing.
-    made->setAutoDefault(false);
-    return made;
-}
 
 QLineEdit* field(QWidget* parent, const QString& name, const QString& accessibleName,
                  const QString& description) {
@@ -158,9 +149,9 @@ void ProductionWindow::createControls() {
     auto* rowsLabel = new QLabel(tr("&Results:"), this);
     rowsLabel->setBuddy(rows_);
 
-    start_ = button(this, tr("&Start"), QStringLiteral("startButton"), tr("Start"));
-    stop_ = button(this, tr("S&top"), QStringLiteral("stopButton"), tr("Stop"));
-    close_ = button(this, tr("&Close"), QStringLiteral("closeButton"), tr("Close"));
+    start_ = windowButton(this, tr("&Start"), QStringLiteral("startButton"), tr("Start"));
+    stop_ = windowButton(this, tr("S&top"), QStringLiteral("stopButton"), tr("Stop"));
+    close_ = windowButton(this, tr("&Close"), QStringLiteral("closeButton"), tr("Close"));
     start_->setAccessibleDescription(tr("Programs every modem plugged into a ticked port"));
     stop_->setAccessibleDescription(
         tr("Stops at once: a unit not yet written goes back to the journal, one being "
@@ -256,12 +247,12 @@ QWidget* ProductionWindow::createSetup() {
     station_->setText(QString::fromStdString(hostName()));
     connect(journal_, &QLineEdit::editingFinished, this, &ProductionWindow::hideJournalPassword);
 
-    profileBrowse_ = button(setup, tr("Browse..."), QStringLiteral("profileBrowse"),
-                            tr("Browse for the base profile"));
-    unitsBrowse_ = button(setup, tr("Browse..."), QStringLiteral("unitsBrowse"),
-                          tr("Browse for the units table"));
-    journalBrowse_ = button(setup, tr("Browse..."), QStringLiteral("journalBrowse"),
-                            tr("Browse for the journal"));
+    profileBrowse_ = windowButton(setup, tr("Browse..."), QStringLiteral("profileBrowse"),
+                                  tr("Browse for the base profile"));
+    unitsBrowse_ = windowButton(setup, tr("Browse..."), QStringLiteral("unitsBrowse"),
+                                tr("Browse for the units table"));
+    journalBrowse_ = windowButton(setup, tr("Browse..."), QStringLiteral("journalBrowse"),
+                                  tr("Browse for the journal"));
     connect(profileBrowse_, &QPushButton::clicked, this, &ProductionWindow::browseProfile);
     connect(unitsBrowse_, &QPushButton::clicked, this, &ProductionWindow::browseUnits);
     connect(journalBrowse_, &QPushButton::clicked, this, &ProductionWindow::browseJournal);

@@ -1,6 +1,7 @@
 #include "app/transcript_window.h"
 
 #include "app/transcript_model.h"
+#include "app/window_button.h"
 #include "pages/common/transcript_hub.h"
 #include "protocol/messages.h"
 #include "ui/dialogs.h"
@@ -28,16 +29,6 @@ namespace {
 constexpr QSize kStartSize{640, 480};
 
 const QString kTextFilter = QStringLiteral("Text Files (*.txt);;All Files (*)");
-
-QPushButton* button(QWidget* parent, const QString& text, const QString& name,
-                    const QString& accessibleName) {
-    auto* made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    made->setAccessibleName(accessibleName);
-    // Enter in the list presses nothing.
-    made->setAutoDefault(false);
-    return made;
-}
 
 } // namespace
 
@@ -100,10 +91,11 @@ void TranscriptWindow::createControls() {
     hex_->setAccessibleName(tr("Hex View"));
     connect(hex_, &QCheckBox::toggled, this, &TranscriptWindow::setHex);
 
-    copy_ = button(this, tr("&Copy"), QStringLiteral("copyButton"), tr("Copy"));
-    clear_ = button(this, tr("C&lear"), QStringLiteral("clearButton"), tr("Clear"));
-    save_ = button(this, tr("&Save As Text..."), QStringLiteral("saveButton"), tr("Save As Text"));
-    close_ = button(this, tr("Cl&ose"), QStringLiteral("closeButton"), tr("Close"));
+    copy_ = windowButton(this, tr("&Copy"), QStringLiteral("copyButton"), tr("Copy"));
+    clear_ = windowButton(this, tr("C&lear"), QStringLiteral("clearButton"), tr("Clear"));
+    save_ = windowButton(this, tr("&Save As Text..."), QStringLiteral("saveButton"),
+                         tr("Save As Text"));
+    close_ = windowButton(this, tr("Cl&ose"), QStringLiteral("closeButton"), tr("Close"));
     connect(copy_, &QPushButton::clicked, this, &TranscriptWindow::copy);
     connect(clear_, &QPushButton::clicked, this, &TranscriptWindow::clear);
     connect(save_, &QPushButton::clicked, this, &TranscriptWindow::saveAs);

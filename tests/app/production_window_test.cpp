@@ -8,6 +8,7 @@
 #include "tests/support/runtime_dir.h"
 #include "ui/dialogs.h"
 
+#include "tests/support/tab_stops.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,26 +18,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
 
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-// Where Tab goes from `widget`.
-QWidget* nextTabStop(QWidget* widget) {
-    QWidget* next = widget->nextInFocusChain();
-    while (next != widget &&
-           (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled())) {
-        next = next->nextInFocusChain();
-    }
-    return next;
-}
 
 class Production : public testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "ui/bitmap_button.h"
 #include "ui/dialogs.h"
 
+#include "tests/support/tab_stops.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,24 +30,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 // Failures show the text.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
-
-// Where Tab goes from `widget`.
-QWidget* nextTabStop(QWidget* widget) {
-    QWidget* next = widget->nextInFocusChain();
-    while (next != widget &&
-           (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled())) {
-        next = next->nextInFocusChain();
-    }
-    return next;
-}
 
 class Transcript : public testing::Test {
 protected:
