@@ -2,7 +2,8 @@
 // Opening a document with the desktop's default viewer. The opener ("xdg-open") is started
 // directly with the document's path as its only argument, never through a shell, so blanks,
 // quotes or '$' in the path are just part of the name. The program does not wait for it. On
-// Windows the shell opens it, with the program associated with its type.
+// Windows the system's shell service (ShellExecute) opens it with the program the user chose for
+// its type.
 
 #include <QString>
 
