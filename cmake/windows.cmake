@@ -6,7 +6,7 @@ include_directories(${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 # plainly set (a moved-into string, an append): false positives that would stop the build.
 add_compile_options(-Wno-maybe-uninitialized -Wno-restrict)
 
-find_package(Qt6 6.2 QUIET COMPONENTS Core Gui Widgets)
+find_package(Qt6 6.2 QUIET COMPONENTS Core Gui Widgets Test)
 if(Qt6Widgets_FOUND)
     qt_standard_project_setup()
     add_subdirectory(src)

@@ -4,25 +4,13 @@
 # and the windowsvista style, in a wine prefix of its own (build/wine-app) whose missing dialog
 # faces stand in as DejaVu Sans. After SECONDS (default 25) it keeps a picture of the screen in
 # PICTURE, when given, and ends the program.
+# scripts/run-windows-app.sh --prepare only makes that prefix ($VT_WINEPREFIX when set).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 picture=${1:-}
 seconds=${2:-25}
-"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 xvfb >&2
-prefix=$("$root/scripts/qt-windows.sh" | tail -n 1)
-exe=$root/build/windows-app/vantorell.exe
-if [ ! -f "$exe" ]; then
-    export VANTORELL_QT_WINDOWS_PREFIX=$prefix
-    (cd "$root" && scripts/build.sh windows-app) >&2
-fi
-
 export VT_WINEPREFIX=${VT_WINEPREFIX:-$root/build/wine-app}
-work=$(mktemp -d)
-finish() {
-    WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap finish EXIT
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 xvfb >&2
 "$root/scripts/wine-run.sh" --prepare
 if [ ! -f "$VT_WINEPREFIX/.faces" ]; then
     # wine has none of these; without a substitute, text falls back to a serif face. A
@@ -38,6 +26,20 @@ if [ ! -f "$VT_WINEPREFIX/.faces" ]; then
     WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
     touch "$VT_WINEPREFIX/.faces"
 fi
+[ "$picture" = --prepare ] && exit 0
+
+prefix=$("$root/scripts/qt-windows.sh" | tail -n 1)
+exe=$root/build/windows-app/vantorell.exe
+if [ ! -f "$exe" ]; then
+    export VANTORELL_QT_WINDOWS_PREFIX=$prefix
+    (cd "$root" && scripts/build.sh windows-app) >&2
+fi
+work=$(mktemp -d)
+finish() {
+    WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
 
 # WINEPATH is the program's PATH, for the Qt libraries; wine hides QT_* variables from it.
 export WINEPATH="Z:${prefix//\//\\}\\bin"
