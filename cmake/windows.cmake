@@ -1,13 +1,31 @@
 # The Windows build (see cmake/mingw-w64.cmake): the engine, the command-line program and the
-# tests that need neither Qt nor pseudo-terminals.
+# tests that need neither Qt nor pseudo-terminals. With a Qt for Windows on the search path
+# (preset windows-app), the window as well.
 include_directories(${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 # At -O2 this compiler reports these two inside libstdc++'s string code for strings that are
 # plainly set (a moved-into string, an append): false positives that would stop the build.
 add_compile_options(-Wno-maybe-uninitialized -Wno-restrict)
 
-add_subdirectory(src/protocol)
-add_subdirectory(src/engine)
-add_subdirectory(src/platform)
+find_package(Qt6 6.2 QUIET COMPONENTS Core Gui Widgets Test)
+if(Qt6Widgets_FOUND)
+    qt_standard_project_setup()
+    add_subdirectory(src)
+    set_target_properties(vantorell PROPERTIES WIN32_EXECUTABLE ON)
+    # Its manifest and version information.
+    enable_language(RC)
+    set(WINDOWS_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+    string(REPLACE "." "," WINDOWS_VERSION_COMMAS ${WINDOWS_VERSION})
+    set(MANIFEST ${PROJECT_BINARY_DIR}/vantorell.manifest)
+    configure_file(packaging/windows/vantorell.manifest.in ${MANIFEST} @ONLY)
+    configure_file(packaging/windows/vantorell.rc.in ${PROJECT_BINARY_DIR}/vantorell.rc @ONLY)
+    target_sources(vantorell PRIVATE ${PROJECT_BINARY_DIR}/vantorell.rc)
+    set_source_files_properties(${PROJECT_BINARY_DIR}/vantorell.rc PROPERTIES
+        OBJECT_DEPENDS ${MANIFEST})
+else()
+    add_subdirectory(src/protocol)
+    add_subdirectory(src/engine)
+    add_subdirectory(src/platform)
+endif()
 add_subdirectory(sim)
 add_subdirectory(cli)
 install(TARGETS vantorell-cli RUNTIME DESTINATION .)

@@ -2,8 +2,34 @@
 # scripts/test-windows.sh: cross-builds the command-line program and its Qt-free tests for
 # Windows (preset windows), runs those tests under wine, then runs vantorell-cli.exe under wine
 # against simulated modems (cli_wine_tests, built natively with preset debug).
+# scripts/test-windows.sh app: cross-builds the window and its page tests against the Qt of
+# scripts/qt-windows.sh (preset windows-app) and runs those tests under wine on a virtual X
+# display with Qt's windows platform plugin (wine has no offscreen one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = app ]; then
+    scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb googletest
+    prefix=$(scripts/qt-windows.sh | tail -n 1)
+    export VANTORELL_QT_WINDOWS_PREFIX=$prefix VT_WINEPREFIX=$PWD/build/wine-app
+    trap 'WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+    scripts/run-windows-app.sh --prepare
+    scripts/build.sh windows-app
+    # The tests list themselves when run, so everything wine needs is set for ctest: the Qt
+    # libraries on the program's path and Qt's variables under wine's names.
+    export WINEPATH="Z:${prefix//\//\\}\\bin" WINEQT_QPA_PLATFORM=windows
+    # One wine server for the run, started on the display (see below).
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+        WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+        WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
+        WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -p
+        scripts/wine-run.sh wineboot >/dev/null 2>&1 || true
+        status=0
+        ctest --preset windows-app -j 2 --repeat until-pass:2 || status=$?
+        WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null
+        exit "$status"'
+    exit
+fi
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest
 export VT_WINEPREFIX=$PWD/build/wine
 # Leave no wine server behind, whatever happens.

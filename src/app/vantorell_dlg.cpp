@@ -31,7 +31,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 #include <utility>
 
 namespace {
@@ -153,7 +155,9 @@ bool CVantorellDlg::event(QEvent* event) {
             setWindowIcon(icon_);
             // Drawn this late, the icon leaves its freed pages in the middle of a heap that
             // start-up has filled; they go back to the system once its pixmaps are dropped.
+#ifdef __GLIBC__
             QTimer::singleShot(0, [] { malloc_trim(0); });
+#endif
         });
     }
     return handled;
@@ -253,7 +257,9 @@ void CVantorellDlg::refreshPortLists() {
 
 void CVantorellDlg::tearDown() {
     // A station still running stops first: what it claimed and did not write goes back.
+#ifdef VANTORELL_PRODUCTION_VIEW
     delete std::exchange(production_, nullptr);
+#endif
     delete std::exchange(transcript_, nullptr);
     if (settingsPage_) {
         settingsPage_->shutdownPage();

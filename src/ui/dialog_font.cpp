@@ -20,6 +20,10 @@ constexpr double kLowerCasePerEm = 0.4895;
 // font list: asking Qt for a family that is not there costs a fontconfig search for fallbacks
 // each time a font with that family is first used.
 QString installedFace() {
+#ifdef Q_OS_WIN
+    // A system font there: no search, and the system's own fallback where it is missing.
+    return QString::fromLatin1(kDialogFace);
+#else
     static const QString found = [] {
         // A family that more than one foundry makes is listed as "Family [Foundry]".
         QStringList installed = QFontDatabase::families();
@@ -37,6 +41,7 @@ QString installedFace() {
         return QString::fromLatin1(kDialogFace); // none: the style hint picks one
     }();
     return found;
+#endif
 }
 
 double lowerCaseAdvance(const QFont& font) {

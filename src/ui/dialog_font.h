@@ -1,7 +1,7 @@
 #pragma once
 // Fonts given the way the dialogs were designed: a cell height and an average character width
-// in pixels, a weight and a face. The designed face ("Microsoft Sans Serif") is not on our
-// machines; it is replaced by the closest one there is: Nimbus Sans, whose letters are as wide
+// in pixels, a weight and a face. The designed face ("Microsoft Sans Serif") comes with Windows;
+// elsewhere it is replaced by the closest one there is: Nimbus Sans, whose letters are as wide
 // as the designed face's, else Liberation Sans or Arimo, else DejaVu Sans (wider, so narrowed).
 //
 // Sizes are taken from the letters, not from the line height a face declares: faces on Linux

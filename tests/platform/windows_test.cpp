@@ -2,6 +2,7 @@
 // names map to devices, and settings files replaced in place.
 
 #include "platform/device_map.h"
+#include "platform/device_notice.h"
 #include "platform/port_lookup.h"
 #include "platform/profile.h"
 #include "platform/serial_device.h"
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <dbt.h>
+
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -77,6 +82,22 @@ TEST(WindowsFiles, ASavedFileIsReplacedWholeWithNothingLeftBeside) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_EQ(profile::readString(file.wstring(), L"INFORMATION", L"DEVICE NAME", L""),
               L"New \U0001F600");
+}
+
+// The watcher's own numbers against the system's, so the checks of device_notice hold here.
+TEST(WindowsNotices, NumbersAreTheSystems) {
+    EXPECT_EQ(device_notice::kDeviceChangeMessage, unsigned{WM_DEVICECHANGE});
+    EXPECT_EQ(device_notice::kArrival, unsigned{DBT_DEVICEARRIVAL});
+    EXPECT_EQ(device_notice::kRemoveComplete, unsigned{DBT_DEVICEREMOVECOMPLETE});
+    EXPECT_EQ(device_notice::kPortType, std::uint32_t{DBT_DEVTYP_PORT});
+    EXPECT_EQ(device_notice::kInterfaceType, std::uint32_t{DBT_DEVTYP_DEVICEINTERFACE});
+    EXPECT_EQ(device_notice::kHeaderSize, sizeof(DEV_BROADCAST_HDR));
+    EXPECT_EQ(device_notice::kHeaderSize,
+              offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_classguid));
+    // The serial-port interface class, {86E0D1E0-8089-11D0-9CE4-08003E301F73}.
+    const GUID comPort = {
+        0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
+    EXPECT_EQ(std::memcmp(&comPort, device_notice::kPortClass, device_notice::kClassSize), 0);
 }
 
 } // namespace
