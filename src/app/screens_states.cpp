@@ -7,6 +7,7 @@
 #include "pages/connection/device_connect_dlg.h"
 #include "pages/pairing/device_paring_dlg.h"
 #include "pages/settings/device_set_dlg.h"
+#include "protocol/at_commands.h"
 #include "protocol/modem_probe.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
@@ -22,6 +23,14 @@
 #include <memory>
 
 namespace {
+
+// The terminal's own example: the modem's address asked for by hand.
+void typeAddressQuery(CDeviceSetDlg& page) {
+    page.findChild<QLineEdit*>(QStringLiteral("commandEdit"))
+        ->setText(QString::fromLatin1(at::kOwnAddress.data(),
+                                      static_cast<qsizetype>(at::kOwnAddress.size())));
+    page.transmit();
+}
 
 // The simulated modem answers wherever it is asked.
 class AnsweringProbe : public ModemProbe {
@@ -100,8 +109,7 @@ void saveSettingsStates(Shots& shots) {
     rig.runUntil([&] { return page.readBackDone() && page.step() == StepId::Idle; });
     shots.save(page, QStringLiteral("settings-connected"));
 
-    page.findChild<QLineEdit*>(QStringLiteral("commandEdit"))->setText(QStringLiteral("ATB?"));
-    page.transmit();
+    typeAddressQuery(page);
     rig.run(50);
     shots.save(page, QStringLiteral("settings-terminal"));
 
@@ -159,8 +167,7 @@ void saveTranscript(Shots& shots) {
     rig.openPort();
     page.host().finishProbe();
     rig.runUntil([&] { return page.readBackDone() && page.step() == StepId::Idle; });
-    page.findChild<QLineEdit*>(QStringLiteral("commandEdit"))->setText(QStringLiteral("ATB?"));
-    page.transmit();
+    typeAddressQuery(page);
     rig.run(50);
     shots.save(transcript, QStringLiteral("transcript"));
     page.closeAndReset();

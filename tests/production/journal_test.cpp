@@ -36,6 +36,24 @@ ClaimRequest at(Clock t, bool newUnit = false) {
     return ClaimRequest{t, 600s, newUnit};
 }
 
+// The first row `sql` gives in the file at `path`, every column as text.
+std::vector<std::string> firstRow(const std::string& path, const char* sql) {
+    std::vector<std::string> row;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            const auto* text = sqlite3_column_text(s, i);
+            row.emplace_back(text ? reinterpret_cast<const char*>(text) : "(null)");
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return row;
+}
+
 class JournalBase : public testing::Test {
 protected:
     std::string path() const { return (dir_.path() / "run.journal").string(); }
@@ -105,23 +123,10 @@ TEST_F(SqliteJournalTest, RecordsTheClaimAsPlainText) {
     auto j = loaded(1);
     j->claim(kA, modem("001122334455", "/dev/ttyUSB3"), at(kStart));
     j.reset();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT state, station, tool_version, port, adapter, started "
-                                 "FROM units WHERE id = 1",
-                                 -1, &s, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    std::vector<std::string> row;
-    for (int i = 0; i < 6; ++i) {
-        row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-    }
-    EXPECT_EQ(row, (std::vector<std::string>{"claimed", "bench-a", "0.1", "/dev/ttyUSB3",
-                                             "0403:6001 FT232R A10K", "2026-12-16T09:00:00Z"}));
-    sqlite3_finalize(s);
-    sqlite3_close(db);
+    EXPECT_EQ(firstRow(path(), "SELECT state, station, tool_version, port, adapter, started "
+                               "FROM units WHERE id = 1"),
+              (std::vector<std::string>{"claimed", "bench-a", "0.1", "/dev/ttyUSB3",
+                                        "0403:6001 FT232R A10K", "2026-12-16T09:00:00Z"}));
 }
 
 TEST_P(JournalTest, StationsSharingTheFileNeverGetTheSameUnit) {
@@ -262,20 +267,9 @@ TEST_F(SqliteJournalTest, AnOlderJournalIsUpgradedInPlace) {
     j->result(c, Verdict::Failed, {"name"}, {"pin", "bond"}, kStart + 5s);
     j.reset();
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT (SELECT version FROM schema_version), changed, failed "
-                                 "FROM units WHERE id = 2",
-                                 -1, &s, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(s, 0), schemaVersion());
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "name");
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), "pin,bond");
-    sqlite3_finalize(s);
-    sqlite3_close(db);
+    EXPECT_EQ(firstRow(path(), "SELECT (SELECT version FROM schema_version), changed, failed "
+                               "FROM units WHERE id = 2"),
+              (std::vector<std::string>{std::to_string(schemaVersion()), "name", "pin,bond"}));
 }
 
 TEST_F(SqliteJournalTest, RefusesWhatItCannotKeep) {
