@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # scripts/test.sh [preset]: installs what is missing, checks the formatting, builds with warnings
-# as errors, runs every test; then the Windows build's tests under wine.
+# as errors, runs every test; then the Windows builds' tests under wine: the command-line
+# program's, then the window's (which first builds Qt for Windows once per machine: about half an
+# hour; cached outside the repository, see scripts/qt-windows.sh).
 # Presets: debug (default), asan (address + undefined), tsan (threads), release, and windows
-# (only the Windows tests: scripts/test-windows.sh).
+# (only the Windows tests: scripts/test-windows.sh, then scripts/test-windows.sh app).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
 if [ "$preset" = windows ]; then
-    exec scripts/test-windows.sh
+    scripts/test-windows.sh
+    exec scripts/test-windows.sh app
 fi
 scripts/install-deps.sh
 scripts/check-format.sh
@@ -21,4 +24,5 @@ ctest --preset "$preset" -j "$(nproc)"
 scripts/fuzz.sh all 3
 if [ "$preset" = debug ]; then
     scripts/test-windows.sh
+    scripts/test-windows.sh app
 fi
