@@ -1,10 +1,14 @@
 // What the window shows of itself to Windows: the About item of its system menu, the icon in
-// the program's resources, the manuals beside it. Run under wine.
+// the program's resources, the manuals beside it and how the Help menu hands them to a viewer.
+// Run under wine.
 
 #include "app/about_dlg.h"
 #include "app/manuals.h"
 #include "app/system_menu.h"
 #include "app/vantorell_dlg.h"
+#include "platform/shell.h"
+#include "tests/support/temp_dir.h"
+#include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -16,6 +20,8 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -151,6 +157,70 @@ TEST(ProgramResources, ManualsAreWhereTheHelpMenuLooks) {
         EXPECT_TRUE(pdf.read(5) == "%PDF-");
         EXPECT_GT(pdf.size(), 4000);
     }
+}
+
+// Manuals opened from the Help menu -------------------------------------------------------------
+
+// The Help menu's viewer is record_opener.exe, which writes what it was given to a file here.
+class ManualCommand : public testing::TestWithParam<const char*> {
+protected:
+    ManualCommand() {
+        dialogs::setCapture(true);
+        qputenv("VT_RECORD_TO", QByteArray::fromStdString((dir_.path() / "argv").string()));
+        shell::setOpener(besideTests(QStringLiteral("record_opener.exe")));
+    }
+    ~ManualCommand() override {
+        shell::setOpener({});
+        qunsetenv("VT_RECORD_TO");
+        dialogs::setCapture(false);
+    }
+
+    // What the viewer was started with; empty when it did not run within a few seconds.
+    std::string argv() const {
+        const auto out = dir_.path() / "argv";
+        QElapsedTimer clock;
+        clock.start();
+        while (!std::filesystem::exists(out) && clock.elapsed() < 10000) {
+            QTest::qWait(20);
+        }
+        std::ifstream in(out, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    TempDir dir_;
+};
+
+// Blanks in the name stay within the one argument.
+TEST_P(ManualCommand, StartsTheViewerOnTheManualBesideTheProgram) {
+    const QString file = QString::fromUtf8(GetParam());
+    const int command = file == manuals::kUserManual ? CVantorellDlg::kUserManual
+                                                     : CVantorellDlg::kConfigurationGuide;
+    CVantorellDlg window;
+    window.menuCommand(command)->trigger();
+    EXPECT_EQ(argv(), "[" + besideTests(file).toStdString() + "]\n");
+    EXPECT_TRUE(dialogs::takeMessages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Help, ManualCommand,
+                         testing::Values("Vantorell_manual.pdf",
+                                         "VANTORELL CONFIGURATION GUIDE.pdf"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                             return row.index == 0 ? "UserManual" : "ConfigurationGuide";
+                         });
+
+// With no viewer of our own, the system's shell opens the document. One it cannot find is
+// reported on stderr, and the user sees no box from the program.
+TEST(SystemShell, MissingDocumentIsReportedOnStderrOnly) {
+    dialogs::setCapture(true);
+    TempDir dir;
+    const QString missing = QString::fromStdString((dir.path() / "no such manual.pdf").string());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell::openDocument(missing));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no such manual.pdf"), std::string::npos) << err;
+    EXPECT_NE(err.find("shell error"), std::string::npos) << err;
+    EXPECT_TRUE(dialogs::takeMessages().empty());
+    dialogs::setCapture(false);
 }
 
 } // namespace
