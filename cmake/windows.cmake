@@ -9,18 +9,28 @@ add_compile_options(-Wno-maybe-uninitialized -Wno-restrict)
 find_package(Qt6 6.2 QUIET COMPONENTS Core Gui Widgets Test)
 if(Qt6Widgets_FOUND)
     qt_standard_project_setup()
+    # The icon and the manuals are drawn and typeset by tools built for this machine.
+    include(cmake/host_tools.cmake)
     add_subdirectory(src)
     set_target_properties(vantorell PROPERTIES WIN32_EXECUTABLE ON)
-    # Its manifest and version information.
+    # Its icon, manifest and version information.
     enable_language(RC)
+    set(ICON ${PROJECT_BINARY_DIR}/vantorell.ico)
+    add_custom_command(OUTPUT ${ICON}
+        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                $<TARGET_FILE:vantorell-make-icons> ${ICON}
+        DEPENDS vantorell-make-icons
+        VERBATIM)
+    add_custom_target(vantorell-windows-icon DEPENDS ${ICON})
+    add_dependencies(vantorell vantorell-windows-icon)
     set(WINDOWS_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
     string(REPLACE "." "," WINDOWS_VERSION_COMMAS ${WINDOWS_VERSION})
     set(MANIFEST ${PROJECT_BINARY_DIR}/vantorell.manifest)
     configure_file(packaging/windows/vantorell.manifest.in ${MANIFEST} @ONLY)
     configure_file(packaging/windows/vantorell.rc.in ${PROJECT_BINARY_DIR}/vantorell.rc @ONLY)
     target_sources(vantorell PRIVATE ${PROJECT_BINARY_DIR}/vantorell.rc)
-    set_source_files_properties(${PROJECT_BINARY_DIR}/vantorell.rc PROPERTIES
-        OBJECT_DEPENDS ${MANIFEST})
+    set_source_files_properties(${PROJECT_BINARY_DIR}/vantorell.rc TARGET_DIRECTORY vantorell
+        PROPERTIES OBJECT_DEPENDS "${MANIFEST};${ICON}")
 else()
     add_subdirectory(src/protocol)
     add_subdirectory(src/engine)

@@ -3,6 +3,7 @@
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
 #include "app/manuals.h"
+#include "app/system_menu.h"
 #ifdef VANTORELL_PRODUCTION_VIEW
 #include "app/production_window.h"
 #endif
@@ -62,6 +63,7 @@ CVantorellDlg::CVantorellDlg(PageMakers makers, QWidget* parent)
     setWindowTitle(QStringLiteral("Vantorell Configuration Tool"));
     swallowEnterAndEscape(this);
     createMenu();
+    system_menu::addAbout(this, [this] { onAbout(); });
     createClientArea();
 
     tabFont_ = pageFont();

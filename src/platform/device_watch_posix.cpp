@@ -1,18 +1,17 @@
 #include "platform/device_watch.h"
 
+#include "platform/device_burst.h"
 #include "platform/device_map.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <QTimer>
 #include <array>
 #include <string_view>
 
 namespace {
 
-constexpr int kCoalesceMs = 150;
 constexpr uint32_t kArrivalMask = IN_CREATE | IN_MOVED_TO;
 constexpr uint32_t kRemovalMask = IN_DELETE | IN_MOVED_FROM;
 
@@ -23,13 +22,13 @@ bool serialNodeName(std::string_view name) {
 } // namespace
 
 struct DeviceWatch::Impl {
+    explicit Impl(DeviceWatch& watch) : burst(watch) {}
+
     int fd = -1;
     int devWatch = -1;
     int portsWatch = -1;
-    bool arrived = false;
-    bool removed = false;
     QSocketNotifier* notifier = nullptr;
-    QTimer timer;
+    DeviceBurst burst;
 
     void watchPorts() {
         const std::string folder = device_map::ensurePortsFolder();
@@ -49,8 +48,7 @@ struct DeviceWatch::Impl {
         if (e.wd == devWatch && !serialNodeName(name)) {
             return;
         }
-        arrived = arrived || (e.mask & kArrivalMask) != 0;
-        removed = removed || (e.mask & kRemovalMask) != 0;
+        burst.take((e.mask & kArrivalMask) != 0, (e.mask & kRemovalMask) != 0);
     }
 
     void readEvents() {
@@ -66,29 +64,15 @@ struct DeviceWatch::Impl {
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             }
         }
-        if ((arrived || removed) && !timer.isActive()) {
-            timer.start();
-        }
     }
 };
 
-DeviceWatch::DeviceWatch(QObject* parent) : QObject(parent), impl_(new Impl) {
-    impl_->timer.setSingleShot(true);
-    impl_->timer.setInterval(kCoalesceMs);
-    connect(&impl_->timer, &QTimer::timeout, this, [this] {
-        const bool arrived = impl_->arrived;
-        const bool removed = impl_->removed;
-        impl_->arrived = impl_->removed = false;
+DeviceWatch::DeviceWatch(QObject* parent) : QObject(parent), impl_(new Impl(*this)) {
+    impl_->burst.beforeReport = [this] {
         if (impl_->portsWatch < 0) {
             impl_->watchPorts();
         }
-        if (removed) {
-            emit deviceChange(kDeviceRemoveComplete);
-        }
-        if (arrived) {
-            emit deviceChange(kDeviceArrival);
-        }
-    });
+    };
 
     impl_->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (impl_->fd < 0) {

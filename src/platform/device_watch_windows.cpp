@@ -1,5 +1,6 @@
 #include "platform/device_watch.h"
 
+#include "platform/device_burst.h"
 #include "platform/device_notice.h"
 
 #include <windows.h>
@@ -8,12 +9,10 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstring>
 
 namespace {
 
-constexpr int kCoalesceMs = 150;
 const wchar_t kWindowClass[] = L"VantorellDeviceWatch";
 
 } // namespace
@@ -22,18 +21,14 @@ const wchar_t kWindowClass[] = L"VantorellDeviceWatch";
 // native event filter). Notices of the serial-port interface class come only to a window that
 // registered for them: a hidden one of ours, as the messages are sent straight to its procedure.
 struct DeviceWatch::Impl : QAbstractNativeEventFilter {
-    bool arrived = false;
-    bool removed = false;
-    QTimer timer;
+    explicit Impl(DeviceWatch& watch) : burst(watch) {}
+
+    DeviceBurst burst;
     HWND window = nullptr;
     HDEVNOTIFY registration = nullptr;
 
     void take(unsigned change) {
-        arrived = arrived || change == device_notice::kArrival;
-        removed = removed || change == device_notice::kRemoveComplete;
-        if ((arrived || removed) && !timer.isActive()) {
-            timer.start();
-        }
+        burst.take(change == device_notice::kArrival, change == device_notice::kRemoveComplete);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -85,20 +80,7 @@ struct DeviceWatch::Impl : QAbstractNativeEventFilter {
     }
 };
 
-DeviceWatch::DeviceWatch(QObject* parent) : QObject(parent), impl_(new Impl) {
-    impl_->timer.setSingleShot(true);
-    impl_->timer.setInterval(kCoalesceMs);
-    connect(&impl_->timer, &QTimer::timeout, this, [this] {
-        const bool arrived = impl_->arrived;
-        const bool removed = impl_->removed;
-        impl_->arrived = impl_->removed = false;
-        if (removed) {
-            emit deviceChange(kDeviceRemoveComplete);
-        }
-        if (arrived) {
-            emit deviceChange(kDeviceArrival);
-        }
-    });
+DeviceWatch::DeviceWatch(QObject* parent) : QObject(parent), impl_(new Impl(*this)) {
     if (auto* app = QCoreApplication::instance()) {
         app->installNativeEventFilter(impl_);
     }
