@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/package.sh [windows]: installs what is missing, builds a Release build installed under
-# /usr and packs it as a .deb; with windows, the zip of vantorell-cli.exe instead
-# (scripts/package-windows.sh). The last line printed is the package's path.
+# /usr and packs it as a .deb; with windows, the Windows installer and zip instead
+# (scripts/package-windows.sh). The last line printed is the package's (the installer's) path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = windows ]; then
