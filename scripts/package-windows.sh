@@ -30,7 +30,8 @@ for manual in "Vantorell_manual.pdf" "VANTORELL CONFIGURATION GUIDE.pdf"; do
 done
 # Plain text with Windows line ends, for Notepad.
 crlf() { sed 's/\r$//; s/$/\r/' "$@"; }
-GROFF_NO_SGR=1 groff -man -Tascii -P-cbou docs/man/vantorell-cli.1 | crlf >"$stage/vantorell-cli.txt"
+GROFF_NO_SGR=1 groff -man -Tascii -P-cbou docs/man/vantorell-cli.1 |
+    crlf >"$stage/vantorell-cli.txt"
 crlf packaging/windows/README.txt >"$stage/README.txt"
 qt_source=$(basename "$prefix" | sed 's/^qt-windows-//; s/-[0-9a-f]*$//')
 crlf packaging/windows/Qt-NOTICE.txt |
