@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/check-windows-installer.sh [INSTALLER.exe]: runs the Windows installer silently under
 # wine in a fresh prefix of its own, with no Qt on the program path, and checks what a user gets:
-# every packed file under Program Files, the Start-menu entries, the Add/Remove Programs entry,
-# both programs answering --version and the window opening from the installed folder; then runs
-# the uninstaller silently and checks that all of it is gone. Without an argument it makes the
+# every packed file under Program Files (also after installing again over it), the Start-menu
+# entries, the Add/Remove Programs entry, both programs answering --version and the window
+# opening from the installed folder; then runs the uninstaller silently and checks that all of
+# it is gone. Without an argument it makes the
 # installer first (scripts/package.sh windows); the staged folder beside the installer is the
 # list of files to expect.
 set -euo pipefail
@@ -47,16 +48,22 @@ home=$drive/Program\ Files/Vantorell
 menu=$drive/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Vantorell
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorell'
 
+installed() {
+    local missing=0
+    while read -r file; do
+        [ -f "$home/$file" ] || { fail "$1: not installed: $file"; missing=1; }
+    done < <(cd "$stage" && find . -type f | sed 's|^\./||')
+    [ "$missing" = 0 ] && ok "$1: every packed file installed"
+}
 started=$SECONDS
 wine "$installer" /S
 server -w # the installer's own processes
 ok "installed in $((SECONDS - started)) s"
-
-missing=0
-while read -r file; do
-    [ -f "$home/$file" ] || { fail "not installed: $file"; missing=1; }
-done < <(cd "$stage" && find . -type f | sed 's|^\./||')
-[ "$missing" = 0 ] && ok "every packed file installed"
+installed "first install"
+# Installing again first uninstalls what is there: that must be over before the files go in.
+wine "$installer" /S
+server -w
+installed "installed again"
 [ -f "$home/uninstall.exe" ] || fail "no uninstall.exe"
 for entry in "Vantorell Configuration Tool.lnk" "vantorell-cli Manual.lnk"; do
     [ -f "$menu/$entry" ] || fail "no Start-menu entry $entry"

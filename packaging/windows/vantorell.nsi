@@ -32,6 +32,7 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${NAME} installer"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "2026 ${PUBLISHER}"
 
+!include "LogicLib.nsh"
 !include "MUI2.nsh"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vantorell.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${NAME}"
@@ -53,6 +54,15 @@ Function un.onInit
 FunctionEnd
 
 Section "Install"
+    ; An earlier version's files go first, with its own uninstaller, so that files this version
+    ; no longer has are not left behind when it is uninstalled in turn.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} ${FileExists} "$0\uninstall.exe"
+        ExecWait '"$0\uninstall.exe" /S _?=$0'
+        Delete "$0\uninstall.exe"
+        RMDir "$0"
+    ${EndIf}
     !include "${FILES}/files.nsh"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
