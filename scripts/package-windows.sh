@@ -73,7 +73,9 @@ stage_abs=$PWD/$stage
 version4=$version
 while [ "$(tr -cd . <<<"$version4" | wc -c)" -lt 3 ]; do version4=$version4.0; done
 installer=$out/vantorell-$version-windows-x64-setup.exe
-makensis -V2 -NOCD -DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage_abs" \
+icon=()
+[ -f "$build/vantorell.ico" ] && icon=(-DICON="$PWD/$build/vantorell.ico")
+makensis -V2 -NOCD "${icon[@]}" -DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage_abs" \
     -DFILES="$PWD/$out/files" -DSIZE_KB="$(du -sk "$stage" | cut -f1)" \
     -DOUTFILE="$PWD/$installer" packaging/windows/vantorell.nsi >&2
 echo "$PWD/$stage.zip"

@@ -2,6 +2,7 @@
 ; uninstaller listed in Add/Remove Programs. scripts/package-windows.sh builds it with
 ;   makensis -DVERSION=0.1 -DVERSION4=0.1.0.0 -DSTAGE=<deployed folder>
 ;            -DFILES=<folder of files.nsh and unfiles.nsh> -DSIZE_KB=<size> -DOUTFILE=<installer>
+;            [-DICON=<the program's .ico>]
 ; files.nsh installs the deployed folder file by file and unfiles.nsh removes exactly those, so
 ; uninstalling never touches anything else a user put in the folder.
 
@@ -34,6 +35,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "2026 ${PUBLISHER}"
 
 !include "LogicLib.nsh"
 !include "MUI2.nsh"
+!ifdef ICON
+    !define MUI_ICON "${ICON}"
+    !define MUI_UNICON "${ICON}"
+!endif
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vantorell.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${NAME}"
 !insertmacro MUI_PAGE_DIRECTORY
