@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 const char kUsage[] =
@@ -18,11 +22,25 @@ Serial ports are listed as COM names; see vantorell(1) for how they are given.
 Any other arguments go to Qt (for example -platform offscreen, -style Fusion).
 )";
 
+// A window program started from a console gets no output of its own: typed there, its answer
+// goes to that console. Redirected or piped, it already has somewhere to go.
+void reachConsole() {
+#ifdef _WIN32
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+    }
+#endif
+}
+
 } // namespace
 
 std::optional<int> handleInfoOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "--version") {
+            reachConsole();
+        }
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
