@@ -4,11 +4,13 @@
 # against simulated modems (cli_wine_tests, built natively with preset debug).
 # scripts/test-windows.sh app: cross-builds the window and its page tests against the Qt of
 # scripts/qt-windows.sh (preset windows-app) and runs those tests under wine on a virtual X
-# display with Qt's windows platform plugin (wine has no offscreen one).
+# display with Qt's windows platform plugin (wine has no offscreen one), then the window end to
+# end against a simulated modem (scripts/windows-app-end-to-end.sh), and last the installer made
+# from that build (scripts/check-windows-installer.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = app ]; then
-    scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb googletest
+    scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb googletest xdotool xclip
     prefix=$(scripts/qt-windows.sh | tail -n 1)
     export VANTORELL_QT_WINDOWS_PREFIX=$prefix VT_WINEPREFIX=$PWD/build/wine-app
     trap 'WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
@@ -28,6 +30,14 @@ if [ "${1:-}" = app ]; then
         ctest --preset windows-app -j 2 --repeat until-pass:2 || status=$?
         WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null
         exit "$status"'
+    # The window end to end: a simulated modem (the Linux one) read back on the settings page.
+    if [ ! -f build/debug/CMakeCache.txt ]; then
+        cmake --preset debug >/dev/null
+    fi
+    cmake --build --preset debug -j "$(nproc)" --target vantorell-sim
+    scripts/windows-app-end-to-end.sh
+    # The installer: installed silently in a fresh prefix, started, uninstalled.
+    scripts/check-windows-installer.sh
     exit
 fi
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest

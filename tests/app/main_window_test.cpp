@@ -56,8 +56,11 @@ TEST_F(ShellTest, MenuHasItsCommandsInOrder) {
         }
         return texts;
     };
-    EXPECT_EQ(items(menus[0]), (QStringList{"32773 Save Settings File", "32776 Load Settings File",
-                                            "32791 &Production...", "32782 Exit"}));
+    QStringList file{"32773 Save Settings File", "32776 Load Settings File"};
+#ifdef VANTORELL_PRODUCTION_VIEW
+    file << "32791 &Production...";
+#endif
+    EXPECT_EQ(items(menus[0]), file << "32782 Exit");
     // View is our own, between the two.
     EXPECT_EQ(items(menus[1]), (QStringList{"32790 AT &Transcript"}));
     EXPECT_EQ(items(menus[2]),
@@ -211,6 +214,9 @@ TEST_F(ShellTest, MinimiseAndRestoreLeaveTheShownPageAsItWas) {
 // The whole road: a name registered in the ports folder reaches every list through the watch,
 // whichever tab is shown.
 TEST_F(ShellTest, RegisteringAPortReachesEveryListThroughTheWatch) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no ports folder: the system's notices are device_watch_windows_tests'";
+#endif
     showWindow();
     window_->tabControl()->setCurrentSelection(CVantorellDlg::kConnectionTab);
     runtime_.link("COM244", "/dev/null");

@@ -151,7 +151,13 @@ TEST_F(Transcript, ShowsEveryLineOfAReadBackAsTextAndAsHex) {
     EXPECT_EQ(transcript->shownLines(), kReadBack);
 }
 
+// A text file, with the system's line ends (Notepad's on Windows).
 TEST_F(Transcript, SavesTheLinesAsShownInUtf8) {
+#ifdef _WIN32
+    const std::string end = "\r\n";
+#else
+    const std::string end = "\n";
+#endif
     TranscriptWindow* transcript = openTranscript();
     portOpenAndReadBack();
     transcript->model().append({5, QStringLiteral("COM12"), StepState::Direction::Received,
@@ -167,12 +173,12 @@ TEST_F(Transcript, SavesTheLinesAsShownInUtf8) {
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()).toStdString(),
-              "      5 ms  COM12  < Caf\u00E9 <0x07><0xFF><CR><LF>\n");
+              "      5 ms  COM12  < Caf\u00E9 <0x07><0xFF><CR><LF>" + end);
     saved.close();
 
     transcript->showPort({});
     ASSERT_TRUE(transcript->saveTo(file));
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()).split('\n').mid(0, kReadBack.size()), kReadBack);
 
     // A file that cannot be written is said so, and nothing else happens.

@@ -46,6 +46,9 @@ TEST_F(PortListTest, ListsInSortedComboOrder) {
 // The adapter behind a name, as far as the system knows it: a pseudo-terminal is the simulated
 // modem's.
 TEST_F(PortListTest, ItemsSayWhatAdapterIsBehindThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the adapter of a COM name comes from the system's device properties";
+#endif
     runtime_.link("COM205", "/dev/pts/ptmx");
     QComboBox combo;
     refreshPortList(&combo);

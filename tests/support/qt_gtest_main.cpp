@@ -22,7 +22,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const TempDir settingsFolder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+    // A file, as on Linux, and not Windows' registry: tests of one program run side by side
+    // there, and each must have settings of its own.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(settingsFolder.str()));
     QCoreApplication::setOrganizationName(QStringLiteral("Vantorell"));
     testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,9 @@
 #pragma once
 // Points XDG_RUNTIME_DIR at a private temporary folder for the life of the object, so the
 // ports folder a test registers COM names in is its own.
+//
+// Windows has no ports folder and a test cannot make COM names there: the names a test
+// registers are the only ones the port lists show for the life of the object (page tests).
 
 #include "tests/support/temp_dir.h"
 
@@ -11,6 +14,39 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#include "pages/common/port_list.h"
+
+#include <map>
+
+class ScopedRuntimeDir {
+public:
+    ScopedRuntimeDir() {
+        setPortSource([this] {
+            std::vector<device_map::PortName> ports;
+            for (const auto& [number, port] : names_) {
+                ports.push_back(port);
+            }
+            return ports;
+        });
+    }
+    ~ScopedRuntimeDir() { setPortSource({}); }
+    ScopedRuntimeDir(const ScopedRuntimeDir&) = delete;
+    ScopedRuntimeDir& operator=(const ScopedRuntimeDir&) = delete;
+
+    // Const as on Linux, where the names live outside the object.
+    void link(const std::string& name, const std::string& device) const {
+        const int number = device_map::comNumber(name).value();
+        names_[number] = {number, name, device, true};
+    }
+    void unlink(const std::string& name) const {
+        names_.erase(device_map::comNumber(name).value());
+    }
+
+private:
+    mutable std::map<int, device_map::PortName> names_;
+};
+#else
 class ScopedRuntimeDir {
 public:
     ScopedRuntimeDir() {
@@ -44,3 +80,4 @@ private:
     std::string ports_;
     std::optional<std::string> old_;
 };
+#endif

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,13 +73,18 @@ void showChoice(QComboBox* combo, const QString& remembered, bool stillPresent) 
 
 int listingScopes = 0;
 std::optional<std::vector<device_map::PortName>> sharedListing;
+std::function<std::vector<device_map::PortName>()> portSource;
+
+std::vector<device_map::PortName> machinePorts() {
+    return portSource ? portSource() : device_map::listPorts();
+}
 
 std::vector<device_map::PortName> currentPorts() {
     if (listingScopes == 0) {
-        return device_map::listPorts();
+        return machinePorts();
     }
     if (!sharedListing) {
-        sharedListing = device_map::listPorts();
+        sharedListing = machinePorts();
     }
     return *sharedListing;
 }
@@ -118,6 +124,10 @@ std::vector<ListedPort> listedPorts() {
         return sortsBefore(a.name, b.name);
     });
     return listed;
+}
+
+void setPortSource(std::function<std::vector<device_map::PortName>()> source) {
+    portSource = std::move(source);
 }
 
 void refreshPortList(QComboBox* combo) {

@@ -2,8 +2,11 @@
 // Fills COM port combo boxes with the machine's serial ports (COM names from device_map),
 // keeping a choice that is still present.
 
+#include "platform/device_map.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <qnamespace.h>
 #include <vector>
 
@@ -26,6 +29,10 @@ std::vector<ListedPort> listedPorts();
 void refreshPortList(QComboBox* combo);
 // The pairing page's two lists: same entries, each keeps its own choice.
 void refreshPortLists(QComboBox* first, QComboBox* second);
+
+// Where the lists' ports come from: the machine's (device_map::listPorts) unless a test names
+// its own, on a system where it cannot make port names (Windows). Empty: the machine's again.
+void setPortSource(std::function<std::vector<device_map::PortName>()> source);
 
 // While one lives, every refresh fills its lists from one look at the machine's devices: the
 // main window refreshes all three pages at once.
