@@ -1,4 +1,5 @@
 #include "pages/settings/settings_file.h"
+#include "platform/profile_file.h"
 
 #include "support/temp_dir.h"
 
@@ -88,6 +89,21 @@ TEST_F(SettingsFile, RoundTripKeepsTheSixteenKeysAndTouchesNothingElse) {
     expected.atS = 9;
     expected.bondAddressPlain = L"00126F112233";
     EXPECT_EQ(loaded, expected);
+}
+
+// A file dialog hands over any name the system allows; on Windows it goes to the system as
+// UTF-16, never through the ANSI code page.
+TEST_F(SettingsFile, AFolderAndFileNamedInAnyLanguageAreWrittenAndRead) {
+    const std::wstring folder = path.substr(0, path.size() - std::wstring(L"modem.vtl").size()) +
+                                L"nastaven\u00ED \u0159 \u8A2D\u5B9A";
+    ASSERT_TRUE(fs::create_directory(profile::nativePath(folder)));
+    const std::wstring named = folder + L"/m\u00F3dem \u0394.vtl";
+    ASSERT_TRUE(writeSettingsFile(named, configured()));
+    EXPECT_TRUE(fs::is_regular_file(profile::nativePath(named)));
+    ModemSettings loaded;
+    readSettingsFile(named, loaded);
+    EXPECT_EQ(loaded.name, L"Lab \u00E9 modem");
+    EXPECT_EQ(loaded.atR, 1);
 }
 
 TEST_F(SettingsFile, MissingFileGivesTheKeyDefaults) {
