@@ -21,12 +21,10 @@ mkdir -p "$stage/licenses" "$out/files"
 
 python3 scripts/windows-deploy.py "$build/vantorell.exe" "$build/vantorell-cli.exe" \
     --qt "$prefix" --dest "$stage" >/dev/null
+# The Help menu opens them from the program's folder: a package without them is broken.
 for manual in "Vantorell_manual.pdf" "VANTORELL CONFIGURATION GUIDE.pdf"; do
-    if [ -f "$build/$manual" ]; then
-        cp "$build/$manual" "$stage/"
-    else
-        echo "package-windows: $build/$manual is not built; packing without it" >&2
-    fi
+    [ -f "$build/$manual" ] || { echo "package-windows: $build/$manual was not built" >&2; exit 1; }
+    cp "$build/$manual" "$stage/"
 done
 # Plain text with Windows line ends, for Notepad.
 crlf() { sed 's/\r$//; s/$/\r/' "$@"; }
