@@ -1,11 +1,11 @@
 #include "platform/device_watch.h"
+#include "tests/support/wait_for_events.h"
 
 #include "tests/support/runtime_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <string>
 #include <vector>
 
@@ -19,15 +19,7 @@ protected:
                          [this](unsigned event) { events_.push_back(event); });
     }
 
-    // Runs the event loop until `count` notices came or the time is up.
-    bool waitForEvents(size_t count, int ms = 2000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (events_.size() < count && clock.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return events_.size() >= count;
-    }
+    bool waitForEvents(size_t count, int ms = 2000) { return ::waitForEvents(events_, count, ms); }
 
     ScopedRuntimeDir runtime_; // before the watch, which watches its ports folder
     std::unique_ptr<DeviceWatch> watch_;

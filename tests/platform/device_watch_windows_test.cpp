@@ -2,6 +2,7 @@
 // sends none for real devices): through its own registered window and through the program's.
 
 #include "platform/device_watch.h"
+#include "tests/support/wait_for_events.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,7 +10,6 @@
 #include <dbt.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <vector>
 
@@ -22,15 +22,7 @@ protected:
                          [this](unsigned event) { events_.push_back(event); });
     }
 
-    // Runs the event loop until `count` notices came or the time is up.
-    bool waitForEvents(size_t count, int ms = 2000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (events_.size() < count && clock.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return events_.size() >= count;
-    }
+    bool waitForEvents(size_t count, int ms = 2000) { return ::waitForEvents(events_, count, ms); }
 
     static void send(HWND window, WPARAM event, DWORD deviceType) {
         DEV_BROADCAST_HDR header{};
