@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -19,9 +20,21 @@ struct Record {
     std::vector<std::string> fields;
 };
 
-// Splits CSV records: quoted fields may hold commas, doubled quotes and line breaks; CR LF ends a
-// record as LF does. An error text for a quote left open or text after a closing quote.
-std::variant<std::vector<Record>, std::string> splitRecords(std::string_view text) {
+// Spreadsheets save with the list separator of their locale, so ';' or a tab where a comma is
+// expected. Keys hold none of the three: whichever the header line uses separates the file.
+char separatorOf(std::string_view text) {
+    const size_t start = std::min(text.find_first_not_of("\r\n"), text.size());
+    const std::string_view header = text.substr(start, text.find('\n', start) - start);
+    if (header.find(',') != std::string_view::npos) {
+        return ',';
+    }
+    const size_t other = header.find_first_of(";\t");
+    return other == std::string_view::npos ? ',' : header[other];
+}
+
+// Splits CSV records: quoted fields may hold the separator, doubled quotes and line breaks; CR LF
+// ends a record as LF does. An error text for a quote left open or text after a closing quote.
+std::variant<std::vector<Record>, std::string> splitRecords(std::string_view text, char sep) {
     std::vector<Record> records;
     Record current{1, {}};
     std::string field;
@@ -49,12 +62,12 @@ std::variant<std::vector<Record>, std::string> splitRecords(std::string_view tex
                 }
             }
             blank = false;
-            if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+            if (i < text.size() && text[i] != sep && text[i] != '\n' && text[i] != '\r') {
                 return "line " + std::to_string(line) + ": text after a closing quote";
             }
             continue;
         }
-        if (c == ',') {
+        if (c == sep) {
             current.fields.push_back(std::move(field));
             field.clear();
             blank = false;
@@ -87,18 +100,33 @@ std::string knownKeys() {
     return text;
 }
 
+std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Headers are typed by hand or capitalised by spreadsheets: "Name , PIN" names name and pin.
+std::optional<Key> headerKey(std::string_view text) {
+    std::string name(trimmed(text));
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return keyOf(name);
+}
+
 std::variant<std::vector<Key>, std::string> headerKeys(const Record& header) {
     std::vector<Key> keys;
-    for (const std::string& name : header.fields) {
-        const auto key = keyOf(name);
+    for (const std::string& field : header.fields) {
+        const auto key = headerKey(field);
         if (!key) {
-            return "unknown key '" + name +
+            return "unknown key '" + std::string(trimmed(field)) +
                    "' in the header; a units table names settings: " + knownKeys();
         }
-        for (const Key k : keys) {
-            if (k == *key) {
-                return "the key '" + name + "' is named twice in the header";
-            }
+        if (std::find(keys.begin(), keys.end(), *key) != keys.end()) {
+            return "the key '" + std::string(keyName(*key)) + "' is named twice in the header";
         }
         keys.push_back(*key);
     }
@@ -120,33 +148,61 @@ std::variant<UnitRow, std::string> unitOf(const Record& r, const std::vector<Key
     return row;
 }
 
+// The rows after the header; an error text naming the line.
+std::optional<std::string> addRows(UnitsTable& table, const std::vector<Record>& records) {
+    // Two units of one name cannot be told apart once they are programmed.
+    std::map<std::string, int> lineOfName;
+    for (size_t i = 1; i < records.size(); ++i) {
+        const std::string at = "line " + std::to_string(records[i].line);
+        auto unit = unitOf(records[i], table.keys);
+        if (auto* error = std::get_if<std::string>(&unit)) {
+            return at + ": " + *error;
+        }
+        const UnitRow& row = table.rows.emplace_back(std::move(std::get<UnitRow>(unit)));
+        const auto name = row.values.find(std::string(keyName(Key::Name)));
+        if (name == row.values.end()) {
+            continue;
+        }
+        const auto [first, added] = lineOfName.emplace(name->second, row.line);
+        if (!added) {
+            return at + " repeats the name of line " + std::to_string(first->second) + " (name='" +
+                   name->second + "')";
+        }
+    }
+    return std::nullopt;
+}
+
+// The line of the first NUL byte or byte that is not UTF-8, so that the one bad byte can be
+// found in a large table.
+std::optional<long> notTextLine(std::string_view text) {
+    if (isUtf8(text) && text.find('\0') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    size_t good = 0;
+    for (uint32_t v = 0; good < text.size();) {
+        const size_t n = text[good] == '\0' ? 0 : utf8Sequence(text.substr(good), v);
+        if (n == 0) {
+            break;
+        }
+        good += n;
+    }
+    return 1 + std::count(text.begin(), text.begin() + static_cast<long>(good), '\n');
+}
+
 } // namespace
 
 std::variant<UnitsTable, UnitsError> parseUnits(const std::string& name, std::string_view text) {
     const auto fail = [&](const std::string& what) {
         return UnitsError{name + ": " + what};
     };
-    if (!isUtf8(text) || text.find('\0') != std::string_view::npos) {
-        // The line, so that the one bad byte can be found in a large table.
-        const size_t good = [&] {
-            size_t at = 0;
-            for (uint32_t v = 0; at < text.size();) {
-                const size_t n = text[at] == '\0' ? 0 : utf8Sequence(text.substr(at), v);
-                if (n == 0) {
-                    break;
-                }
-                at += n;
-            }
-            return at;
-        }();
-        const auto line = 1 + std::count(text.begin(), text.begin() + good, '\n');
-        return fail("line " + std::to_string(line) +
+    if (const auto line = notTextLine(text)) {
+        return fail("line " + std::to_string(*line) +
                     ": not a text file (a NUL byte or bytes that are not UTF-8)");
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3); // spreadsheet programs start their UTF-8 files so
     }
-    auto split = splitRecords(text);
+    auto split = splitRecords(text, separatorOf(text));
     if (auto* error = std::get_if<std::string>(&split)) {
         return fail(*error);
     }
@@ -160,12 +216,8 @@ std::variant<UnitsTable, UnitsError> parseUnits(const std::string& name, std::st
         return fail("line " + std::to_string(records.front().line) + ": " + *error);
     }
     UnitsTable table{std::get<std::vector<Key>>(header), {}};
-    for (size_t i = 1; i < records.size(); ++i) {
-        auto unit = unitOf(records[i], table.keys);
-        if (auto* error = std::get_if<std::string>(&unit)) {
-            return fail("line " + std::to_string(records[i].line) + ": " + *error);
-        }
-        table.rows.push_back(std::move(std::get<UnitRow>(unit)));
+    if (auto error = addRows(table, records)) {
+        return fail(*error);
     }
     if (table.rows.empty()) {
         return fail("holds a header but no unit; add one row per unit");

@@ -2,6 +2,7 @@
 // A units table (".csv"): a header naming settings by their keys (name,pin,...), then one unit
 // per row, the values each unit of a production run receives. The whole table is checked before
 // anything is written, so a typing error in row 900 is found before unit 1 is programmed.
+// Tables come as spreadsheets save them: ',' ';' or tab separated, header keys in any case.
 
 #include "cli/settings_keys.h"
 

@@ -12,8 +12,18 @@ namespace {
 struct TableCase {
     const char* name;
     std::string text;
-    const char* error; // nullptr: read
+    const char* error;              // nullptr: read
+    const char* firstRow = nullptr; // when read: the first unit as "key='value' ..."
 };
+
+std::string firstRowOf(const UnitsTable& t) {
+    std::string text;
+    for (const Key k : t.keys) {
+        const std::string key(keyName(k));
+        text += (text.empty() ? "" : " ") + key + "='" + t.rows.at(0).values.at(key) + "'";
+    }
+    return text;
+}
 
 void PrintTo(const TableCase& c, std::ostream* os) {
     *os << c.name;
@@ -25,7 +35,10 @@ TEST_P(UnitsTables, AreReadOrRefusedWithTheLine) {
     const TableCase& c = GetParam();
     const auto table = parseUnits("units.csv", c.text);
     if (c.error == nullptr) {
-        EXPECT_TRUE(std::holds_alternative<UnitsTable>(table)) << std::get<UnitsError>(table).text;
+        ASSERT_TRUE(std::holds_alternative<UnitsTable>(table)) << std::get<UnitsError>(table).text;
+        if (c.firstRow != nullptr) {
+            EXPECT_EQ(firstRowOf(std::get<UnitsTable>(table)), c.firstRow);
+        }
     } else {
         ASSERT_TRUE(std::holds_alternative<UnitsError>(table));
         const std::string& text = std::get<UnitsError>(table).text;
@@ -60,7 +73,46 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"NotUtf8", "name\nA\nB\xff\n", "line 3: not a text file"},
         TableCase{"NulByte", std::string("name\nA\0\n", 8), "line 2: not a text file"},
         TableCase{"QuoteNotClosed", "name\n\"A\n", "line 2: a quoted field is not closed"},
-        TableCase{"TextAfterQuote", "name\n\"A\"B\n", "line 2: text after a closing quote"}),
+        TableCase{"TextAfterQuote", "name\n\"A\"B\n", "line 2: text after a closing quote"},
+        // Tables as spreadsheets save them: the header line chooses the separator.
+        TableCase{"Semicolons", "name;pin\nVT-1;1234\n", nullptr, "name='VT-1' pin='1234'"},
+        TableCase{"Tabs", "pin\tname\nA1\tVT-1\n", nullptr, "pin='A1' name='VT-1'"},
+        TableCase{"SemicolonsBomCrLf", "\xEF\xBB\xBFname;pin\r\nVT-1;1234\r\nVT-2;1\r\n", nullptr,
+                  "name='VT-1' pin='1234'"},
+        TableCase{"TabsBomCrLfNoFinalBreak", "\xEF\xBB\xBFname\tpin\r\nVT-1\t1234", nullptr,
+                  "name='VT-1' pin='1234'"},
+        TableCase{"SeparatorFromHeaderAfterBlankLines", "\r\n\nname;pin\nVT-1;1\n", nullptr,
+                  "name='VT-1' pin='1'"},
+        TableCase{"OneColumnKeepsSemicolonsInValues", "name\nVT;1\n", nullptr, "name='VT;1'"},
+        TableCase{"QuotedSemicolon", "name;pin\n\"VT;1\";\"1;2\"\n", nullptr,
+                  "name='VT;1' pin='1;2'"},
+        TableCase{"QuotedTabInTabsIsOneField", "pin\tname\n\"1\t2\"\tVT\n", "line 2: pin='1\t2'"},
+        TableCase{"CommaIsTextWithSemicolons", "name;pin\na,b;1\n", "line 2: name='a,b'"},
+        TableCase{"TextAfterQuoteWithSemicolons", "name;pin\n\"A\",1\n",
+                  "line 2: text after a closing quote"},
+        TableCase{"CommaInHeaderWins", "name,pin;baud\nA,1\n", "line 1: unknown key 'pin;baud'"},
+        TableCase{"UnknownKeyWithSemicolons", "name;Colour \nA;red\n",
+                  "line 1: unknown key 'Colour' in the header"},
+        // Keys in any case with blanks around them; values exactly as written.
+        TableCase{"HeaderInCapitals", "NAME,Pin\nVT-1,1234\n", nullptr, "name='VT-1' pin='1234'"},
+        TableCase{"HeaderWithBlanks", " name , pin\t\nVT-1,1234\n", nullptr,
+                  "name='VT-1' pin='1234'"},
+        TableCase{"TabHeaderWithBlanks", " Name \t PIN\nVT-1\t1234\n", nullptr,
+                  "name='VT-1' pin='1234'"},
+        TableCase{"BlanksInQuotedValuesKept", "name , pin\n\" VT 1 \",\" 12 \"\n", nullptr,
+                  "name=' VT 1 ' pin=' 12 '"},
+        TableCase{"BlanksInPlainValuesKept", "name ; pin\n VT 1 ; 12 \n", nullptr,
+                  "name=' VT 1 ' pin=' 12 '"},
+        TableCase{"KeyTwiceInAnotherCase", "name,pin,Name\nA,1,B\n",
+                  "line 1: the key 'name' is named twice in the header"},
+        TableCase{"KeyTwiceWithBlanks", "pin;name; PIN \n1;A;2\n",
+                  "line 1: the key 'pin' is named twice"},
+        // Two units of one name.
+        TableCase{"NameRepeated", "name,pin\nVT-1,1\nVT-2,2\nVT-1,3\n",
+                  "line 4 repeats the name of line 2 (name='VT-1')"},
+        TableCase{"NameRepeatedCountsFileLines", "pin;name\r\n\r\n1;VT-1\r\n2;VT-2\r\n\r\n3;VT-1",
+                  "line 6 repeats the name of line 3"},
+        TableCase{"NamesDifferingInBlanksAreTwo", "name\nVT-1\n\"VT-1 \"\n", nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UnitsTable, KeepsEachRowsValuesAndLine) {
