@@ -9,7 +9,9 @@
 #include "protocol/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -296,13 +298,46 @@ Verdict silentVerdict(const std::string& port, const ModemSession& session,
             {}};
 }
 
-Verdict probeModem(const std::string& port, const JobContext& ctx, const DoctorEmit& emit) {
+// What the system's checks found before the open: a failed check (the open is refused for it)
+// and another program that has the device open.
+struct Hindrances {
+    std::optional<DoctorLine> failed;
+    std::optional<OtherHolder> holder;
+};
+
+// The open was refused: for the failed check if there was one, else for the holder when the
+// device was busy, else for what the open itself said.
+Verdict refusedVerdict(const PortResult& result, int error, const Hindrances& h) {
+    Verdict v{false, "the port cannot be opened now: ", {}, {}, exitcode::kNoModem};
+    if (h.failed) {
+        v.cause += h.failed->text;
+        v.fix = h.failed->fix;
+    } else if (h.holder && error == EBUSY) {
+        v.cause += "in use by " + h.holder->who;
+        v.fix = "close that program, or end it: " + h.holder->end;
+    } else {
+        v.cause += result.cannotOpen;
+    }
+    return v;
+}
+
+// No modem was found while another program had the port open: it may have read the replies.
+void blameHolder(Verdict& v, const std::optional<OtherHolder>& holder) {
+    if (holder) {
+        v.fix = holder->who +
+                " has the port open too and may have read the replies: close that "
+                "program, or end it (" +
+                holder->end + "), and check again; else " + v.fix;
+    }
+}
+
+Verdict probeModem(const std::string& port, const JobContext& ctx, const Hindrances& h,
+                   const DoctorEmit& emit) {
     PortResult result;
     Job job(port, ctx, result);
     if (!job.openForProbe()) {
         emit({"open", "fail", result.error, {}, {}});
-        return {
-            false, "the port cannot be opened: " + result.cannotOpen, {}, {}, exitcode::kNoModem};
+        return refusedVerdict(result, job.live().line().openError(), h);
     }
     ProbePlan plan = probePlan(ctx.options, everyFraming(ctx.options));
     plan.attentionFirst = true;
@@ -317,15 +352,16 @@ Verdict probeModem(const std::string& port, const JobContext& ctx, const DoctorE
     if (session.found()) {
         return foundVerdict(port, session, heard, emit);
     }
-    return silentVerdict(port, session, heard);
+    Verdict v = silentVerdict(port, session, heard);
+    if (v.command.empty()) { // else linked: its modem answered, through the link
+        blameHolder(v, h.holder);
+    }
+    return v;
 }
 
+// The system's checks say what may stand in the way; the verdict comes from trying the port.
 int doctorPort(const std::string& port, const JobContext& ctx, Report& report) {
-    DoctorLine blocker;
     const DoctorEmit emit = [&](const DoctorLine& l) {
-        if (l.status == "fail" && blocker.status.empty()) {
-            blocker = l;
-        }
         report.line(port, l);
     };
     const PortLookup found = lookUpPort(port);
@@ -341,11 +377,14 @@ int doctorPort(const std::string& port, const JobContext& ctx, Report& report) {
           found.device + (adapter.empty() ? "" : " (" + adapter + ")"),
           {},
           ",\"device\":" + jsonString(found.device)});
-    if (checkHost(found.device, id, emit)) {
-        say(emit, {false, "the port cannot be opened now: " + blocker.text, blocker.fix, {}});
-        return exitcode::kNoModem;
-    }
-    const Verdict v = probeModem(port, ctx, emit);
+    Hindrances hindrances;
+    hindrances.holder = checkHost(found.device, id, [&](const DoctorLine& l) {
+        if (l.status == "fail" && !hindrances.failed) {
+            hindrances.failed = l;
+        }
+        emit(l);
+    });
+    const Verdict v = probeModem(port, ctx, hindrances, emit);
     say(emit, v);
     return v.ok ? exitcode::kDone : v.exit;
 }

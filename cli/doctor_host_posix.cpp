@@ -8,47 +8,102 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
 namespace {
 
-bool checkAccess(const std::string& device, const DoctorEmit& emit) {
+void checkAccess(const std::string& device, const DoctorEmit& emit) {
     if (::access(device.c_str(), R_OK | W_OK) == 0) {
         emit({"access", "ok", "this user may open " + device, {}, {}});
-        return false;
+        return;
     }
     emit({"access",
           "fail",
           device_access::deniedReason(device),
           "a new group membership counts from the next login (log out and in, or reboot)",
           {}});
-    return true;
 }
 
-// Other processes with the device open, and a live lock file. The simulator keeps its own end
-// of a pseudo-terminal open: that is no other user.
-bool checkUsers(const std::string& device, const PortIdentity& id, const DoctorEmit& emit) {
-    bool held = false;
+// The number of the pseudo-terminal `device` names (/dev/pts/N), or -1.
+int ptyIndex(const std::string& device) {
+    std::error_code error;
+    const std::string path = fs::canonical(device, error).string();
+    const std::string pts = "/dev/pts/";
+    if (error || path.rfind(pts, 0) != 0 || path.size() == pts.size() ||
+        path.find_first_not_of("0123456789", pts.size()) != std::string::npos) {
+        return -1;
+    }
+    return std::atoi(path.c_str() + pts.size());
+}
+
+// Whether `pid` holds the master side of pseudo-terminal `index`. Such a program is the line's
+// other end (an emulator or a bridge), which often keeps this side open too so that the line
+// stays up; it reads what we send, not what the modem sends.
+bool holdsOtherEnd(pid_t pid, int index) {
+    const fs::path process = "/proc/" + std::to_string(pid);
+    std::error_code unreadable;
+    for (const auto& fd : fs::directory_iterator(process / "fd", unreadable)) {
+        std::error_code gone;
+        if (index < 0 || fs::read_symlink(fd.path(), gone).filename() != "ptmx") {
+            continue;
+        }
+        std::ifstream info(process / "fdinfo" / fd.path().filename());
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("tty-index:", 0) == 0 && std::atoi(line.c_str() + 10) == index) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Other processes with the device open. They do not keep us out by themselves (a tty lets
+// several programs open it), but whatever one of them reads is gone before we see it.
+std::optional<OtherHolder> checkHolders(const std::string& device, const DoctorEmit& emit) {
+    std::optional<OtherHolder> first;
+    const int index = ptyIndex(device);
     for (const auto& h : device_users::holders(device)) {
-        if (h.pid == ::getpid() || (id.simulated && h.name == "vantorell-sim")) {
+        if (h.pid == ::getpid()) {
             continue;
         }
         const std::string pid = std::to_string(h.pid);
-        emit({"users", "fail", "in use by " + h.name + " (process " + pid + ")",
-              "close that program, or end it: kill " + pid,
-              ",\"pid\":" + pid + ",\"program\":" + jsonString(h.name)});
-        held = true;
+        const std::string who = h.name + " (process " + pid + ")";
+        const std::string json = ",\"pid\":" + pid + ",\"program\":" + jsonString(h.name);
+        if (holdsOtherEnd(h.pid, index)) {
+            emit({"users",
+                  "info",
+                  who + " holds the other end of this pseudo-terminal (the modem's side): not "
+                        "another user",
+                  {},
+                  json + ",\"other_end\":true"});
+            continue;
+        }
+        emit({"users", "warn",
+              "in use by " + who + ": what it reads from the port is lost to this tool",
+              "if the modem's replies go missing, close that program, or end it: kill " + pid,
+              json});
+        if (!first) {
+            first = OtherHolder{who, "kill " + pid};
+        }
     }
+    return first;
+}
+
+// A live lock file of another process: our own open refuses such a port.
+bool checkLockHolder(const std::string& device, const DoctorEmit& emit) {
     const auto lock = port_lock::holder(device);
-    if (lock && lock->alive && lock->pid != ::getpid()) {
-        emit({"users", "fail", port_lock::describe(*lock),
-              lock->pid != 0 ? "close that program, or end it: kill " + std::to_string(lock->pid)
-                             : "see who wrote " + lock->file,
-              ",\"lock_file\":" + jsonString(lock->file)});
-        held = true;
+    if (!lock || !lock->alive || lock->pid == ::getpid()) {
+        return false;
     }
-    if (!held) {
-        emit({"users", "ok", "no other process has it open or locked", {}, {}});
-    }
-    return held;
+    emit({"users", "fail", port_lock::describe(*lock),
+          lock->pid != 0 ? "close that program, or end it: kill " + std::to_string(lock->pid)
+                         : "see who wrote " + lock->file,
+          ",\"lock_file\":" + jsonString(lock->file)});
+    return true;
 }
 
 void checkGrabbers(const PortIdentity& id, const DoctorEmit& emit) {
@@ -100,10 +155,14 @@ void checkStaleLock(const std::string& device, const DoctorEmit& emit) {
 
 } // namespace
 
-bool checkHost(const std::string& device, const PortIdentity& id, const DoctorEmit& emit) {
-    const bool denied = checkAccess(device, emit);
-    const bool held = checkUsers(device, id, emit);
+std::optional<OtherHolder> checkHost(const std::string& device, const PortIdentity& id,
+                                     const DoctorEmit& emit) {
+    checkAccess(device, emit);
+    const auto holder = checkHolders(device, emit);
+    if (!checkLockHolder(device, emit) && !holder) {
+        emit({"users", "ok", "no other process has it open or locked", {}, {}});
+    }
     checkGrabbers(id, emit);
     checkStaleLock(device, emit);
-    return denied || held;
+    return holder;
 }

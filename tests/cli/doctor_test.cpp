@@ -1,5 +1,6 @@
 // vantorell-cli doctor against vantorell-sim: each state of a modem gives its verdict and the
-// command line that opens it; a port held by another program or lock is not probed at all.
+// command line that opens it; another program holding the port is a warning and the port is
+// tried all the same, while a live lock keeps it closed.
 
 #include "cli/run.h"
 #include "tests/cli/cli_outcome.h"
@@ -12,10 +13,10 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,41 +133,115 @@ TEST_F(DoctorLive, SaysThatPairedModemsAreLinkedAndHowToGetOneBack) {
     EXPECT_TRUE(has(r.out, R"("command":"vantorell-cli send --raw COM81 +++"})")) << r.out;
 }
 
-// Another program with the device open, or a live lock file: said with its name and process,
-// and the modem is left alone; a stale lock is only a warning.
-TEST_F(DoctorLive, NamesWhoHoldsThePortAndLeavesTheModemAlone) {
-    start({});
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, device().c_str(), O_RDONLY | O_NOCTTY, 0);
-    pid_t child = 0;
-    char sleepName[] = "sleep";
-    char seconds[] = "30";
-    char* argv[] = {sleepName, seconds, nullptr};
-    ASSERT_EQ(posix_spawnp(&child, "sleep", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    Outcome held{};
-    const std::string inUse = "in use by sleep (process " + std::to_string(child) + ")";
-    for (int i = 0; i < 200 && !has(held.out, inUse); ++i) { // until the child has opened it
-        held = cli({"doctor", "COM81"});
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(held.code, 3);
-    EXPECT_TRUE(has(held.out, "COM81  users    FAIL " + inUse)) << held.out;
-    EXPECT_TRUE(has(held.out, "fix: close that program, or end it: kill " + std::to_string(child)));
-    EXPECT_FALSE(has(held.out, " reply ")) << "nothing is sent to a port another program reads";
+// Another program that has the device open, each time in a state of its own: it is a warning,
+// and the verdict follows what trying the port showed.
+struct HeldCase {
+    const char* name;
+    std::vector<std::string> sim;
+    const char* holder; // shell line run with the device on its standard input; ends as sleep
+    int code;
+    const char* verdict; // the start of the verdict line; "%" stands for the holder's number
+    const char* fix;     // part of the verdict's fix; empty: none expected
+};
 
+const HeldCase kHeld[] = {
+    {"DoesNotStopAModemFromAnswering",
+     {},
+     "exec sleep 30",
+     0,
+     "verdict  ok   a modem answers at 115200 8N1 and nothing blocks it",
+     ""},
+    {"IsSuspectedWhenNothingAnswers",
+     {"--fault", "silent"},
+     "exec sleep 30",
+     1,
+     "verdict  FAIL no answer at any speed and framing",
+     "fix: sleep (process %) has the port open too and may have read the replies: close that "
+     "program, or end it (kill %), and check again; else check the cable"},
+    {"IsNamedWhenItKeepsTheOpenOut",
+     {},
+     "flock 0 && exec sleep 30",
+     3,
+     "verdict  FAIL the port cannot be opened now: in use by sleep (process %)",
+     "fix: close that program, or end it: kill %"},
+};
+
+void PrintTo(const HeldCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string withPid(std::string text, pid_t pid) {
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+        text.replace(at, 1, std::to_string(pid));
+    }
+    return text;
+}
+
+std::string programName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+class DoctorHeld : public DoctorLive, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(DoctorHeld, AnotherProgramWithThePortOpen) {
+    const HeldCase& c = GetParam();
+    start(c.sim);
+    const int fd = ::open(device().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const pid_t holder = simtest::spawnProgram({"/bin/sh", "-c", c.holder}, fd, "", "");
+    ::close(fd);
+    ASSERT_GT(holder, 0);
+    // The shell becomes sleep once it has done all it was to do with the device.
+    EXPECT_TRUE(simtest::eventually([&] { return programName(holder) == "sleep"; },
+                                    std::chrono::seconds(3)));
+    const Outcome r = cli({"doctor", "COM81"});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_TRUE(has(r.out, withPid("COM81  users    warn in use by sleep (process %): what it "
+                                   "reads from the port is lost to this tool\n",
+                                   holder)))
+        << r.out;
+    EXPECT_TRUE(has(r.out, withPid("fix: if the modem's replies go missing, close that program, "
+                                   "or end it: kill %\n",
+                                   holder)));
+    // The simulator keeps the device open too, from the other end of the pseudo-terminal.
+    EXPECT_TRUE(has(
+        r.out, withPid("users    info vantorell-sim (process %) holds the other end", sim_->pid())))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "warn in use by vantorell-sim")) << r.out;
+    EXPECT_EQ(has(r.out, "COM81  modem    ok   answers at 115200 8N1"), c.code == 0) << r.out;
+    EXPECT_EQ(has(r.out, "COM81  open     FAIL"), c.code == 3) << r.out;
+    EXPECT_TRUE(has(r.out, "COM81  " + withPid(c.verdict, holder))) << r.out;
+    if (*c.fix != '\0') {
+        EXPECT_TRUE(has(r.out, withPid(c.fix, holder))) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, DoctorHeld, testing::ValuesIn(kHeld),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A live lock file keeps our own open out: the open is tried, refused, and the verdict names
+// the lock's owner. Once its owner has ended, the lock is stale and only a warning.
+TEST_F(DoctorLive, ALiveLockKeepsThePortClosedAndAStaleOneIsAWarning) {
+    start({});
     const std::string lockFile = (locks_.path() / "LCK..").string() +
                                  device().substr(5).replace(device().substr(5).find('/'), 1, "_");
     {
         Sleeper other;
+        const std::string owner = "locked by sleep (process " + std::to_string(other.pid());
         std::ofstream(lockFile) << "      " << other.pid() << "\n";
         const Outcome locked = cli({"doctor", "COM81"});
         EXPECT_EQ(locked.code, 3);
-        EXPECT_TRUE(has(locked.out,
-                        "users    FAIL locked by sleep (process " + std::to_string(other.pid())))
+        EXPECT_TRUE(has(locked.out, "users    FAIL " + owner)) << locked.out;
+        EXPECT_TRUE(has(locked.out, "COM81  open     FAIL")) << locked.out;
+        EXPECT_TRUE(has(locked.out, "verdict  FAIL the port cannot be opened now: " + owner))
             << locked.out;
+        EXPECT_FALSE(has(locked.out, " reply ")) << locked.out;
     } // the sleeper has ended: its lock is stale now
     const Outcome stale = cli({"doctor", "COM81"});
     EXPECT_EQ(stale.code, 0) << stale.out;
