@@ -1,7 +1,8 @@
 #pragma once
 // The production journal: which unit of values each modem received, from which station, and how
 // it ended. Several stations may share one journal; every call is one transaction, so a crash
-// or an unplugged cable leaves nothing half-written: a unit is free, claimed, done or failed.
+// or an unplugged cable leaves nothing half-written: a unit is free, claimed, done, failed or
+// set aside (a write began and its station never said how it ended: a module may carry it).
 
 #include <chrono>
 #include <cstdint>
@@ -50,6 +51,10 @@ struct Claim {
     UnitValues values;
     Station station;
     std::string address;
+    std::string port;
+    // A write of this unit began under an earlier claim: some module may already carry it, so
+    // giving it back sets it aside instead of freeing it.
+    bool writtenBefore = false;
 };
 
 enum class Verdict { Done, Failed };
@@ -57,8 +62,9 @@ enum class Verdict { Done, Failed };
 struct Counts {
     int64_t done = 0;
     int64_t failed = 0;
-    int64_t left = 0;    // never claimed, or given back
-    int64_t claimed = 0; // claimed and unfinished, within its lease or not
+    int64_t left = 0;     // never claimed, or given back
+    int64_t claimed = 0;  // claimed and unfinished, within its lease or not
+    int64_t setAside = 0; // a write began, then its claim ran out: never given to another modem
     bool operator==(const Counts&) const = default;
 };
 
@@ -84,12 +90,13 @@ struct Report {
 // One unit as the journal holds it.
 struct UnitRecord {
     int64_t unit = 0;
-    std::string state; // "free", "claimed", "done" or "failed"
+    std::string state; // "free", "claimed", "done", "failed" or "abandoned" (set aside)
     UnitValues values;
     Station station;
     ModemAddress modem;
     std::optional<Clock> started;
     std::optional<Clock> ended;
+    std::optional<Clock> writeBegan; // the latest write's start
     std::vector<std::string> changed;
     std::vector<std::string> failed;
 };
@@ -106,9 +113,14 @@ public:
     virtual void loadUnits(const std::vector<UnitValues>& units) = 0;
     virtual Claim claim(const Station& station, const ModemAddress& modem,
                         const ClaimRequest& request) = 0;
-    // Gives an unused claim back (the operator stopped before programming).
+    // Gives an unused claim back (nothing reached the modem under it). A unit written before
+    // under an earlier claim is set aside instead.
     virtual void release(const Claim& claim) = 0;
-    // Refused when the claim is no longer this station's (its lease ran out and another took it).
+    // Recorded before the first setting is sent: from then on the unit is never given to another
+    // modem. Refused, saying why, when the claim is no longer this port's.
+    virtual void beginWrite(const Claim& claim, Clock now) = 0;
+    // Refused, saying why, when the claim is no longer this port's (another port holds it, the
+    // unit is done, or the lease ran out and it was taken or given back).
     virtual void result(const Claim& claim, Verdict verdict,
                         const std::vector<std::string>& changed,
                         const std::vector<std::string>& failed, Clock end) = 0;

@@ -8,7 +8,7 @@ namespace {
 
 // Units are numbered by the loader, so no engine-specific automatic keys are needed. Times are
 // UTC ISO 8601 text, which sorts as it reads. Lists of settings are comma-separated keys.
-constexpr std::array<const char*, 2> kSteps{
+constexpr std::array<const char*, 3> kSteps{
     // 1: units and their values.
     "CREATE TABLE schema_version (version INTEGER NOT NULL);"
     "INSERT INTO schema_version (version) VALUES (0);"
@@ -31,6 +31,8 @@ constexpr std::array<const char*, 2> kSteps{
     // 2: which settings a result changed and which it could not.
     "ALTER TABLE units ADD COLUMN changed TEXT;"
     "ALTER TABLE units ADD COLUMN failed TEXT;",
+    // 3: when a write to the unit's modem began; such a unit is never given to another modem.
+    "ALTER TABLE units ADD COLUMN write_began VARCHAR(32);",
 };
 
 } // namespace

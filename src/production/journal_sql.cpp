@@ -43,7 +43,13 @@ std::optional<Clock> timeOf(const std::optional<std::string>& text) {
 
 // A claim's columns as they are cleared when it goes back.
 constexpr const char* kFreed = "state = 'free', station = NULL, tool_version = NULL, "
-                               "address = '', port = NULL, adapter = NULL, started = NULL";
+                               "address = '', port = NULL, adapter = NULL, started = NULL, "
+                               "write_began = NULL";
+// The claim a call names, still held by its port, in one of `states`.
+std::string heldIn(const char* states) {
+    return std::string("id = ? AND state IN (") + states +
+           ") AND address = ? AND station = ? AND tool_version = ? AND port = ?";
+}
 
 class SqlJournal final : public Journal {
 public:
@@ -53,6 +59,7 @@ public:
     Claim claim(const Station& station, const ModemAddress& modem,
                 const ClaimRequest& request) override;
     void release(const Claim& claim) override;
+    void beginWrite(const Claim& claim, Clock now) override;
     void result(const Claim& claim, Verdict verdict, const std::vector<std::string>& changed,
                 const std::vector<std::string>& failed, Clock end) override;
     Report report() override;
@@ -125,8 +132,16 @@ private:
     UnitValues valuesOf(int64_t unit);
     Claim claimed(Claim::Outcome outcome, int64_t unit, const Station& station,
                   const ModemAddress& modem) {
-        return Claim{outcome, unit, valuesOf(unit), station, modem.address};
+        const bool written =
+            !run("SELECT id FROM units WHERE id = ? AND write_began IS NOT NULL", {unit})
+                 .rows.empty();
+        return Claim{outcome, unit, valuesOf(unit), station, modem.address, modem.port, written};
     }
+    std::vector<Value> held(const Claim& claim) const {
+        return {claim.unit, claim.address, claim.station.name, claim.station.version, claim.port};
+    }
+    void setAsideRunOut(const ClaimRequest& request);
+    std::string whyNotHeld(const Claim& claim);
 
     std::unique_ptr<sql::Connection> db_;
     int depth_ = 0; // transactions open, the outermost first
@@ -205,13 +220,25 @@ UnitValues SqlJournal::valuesOf(int64_t unit) {
     return values;
 }
 
+// A claim whose write began and whose lease ran out is set aside: its station died or lost the
+// journal mid-write, so its module may carry the unit. Rows another station holds right now are
+// left for a later look.
+void SqlJournal::setAsideRunOut(const ClaimRequest& request) {
+    run("UPDATE units SET state = 'abandoned' WHERE id IN (SELECT id FROM units WHERE state = "
+        "'claimed' AND write_began IS NOT NULL AND started <= ?" +
+            std::string(db_->lockRows(true)) + ")",
+        {isoTime(request.now - request.lease)});
+}
+
 // The first unit free for `address` (never its own, which it asked to replace), or one whose
 // lease ran out. A row another station is taking at this moment is passed over; when that left
 // nothing although units are free, they are asked for again.
 std::optional<int64_t> SqlJournal::nextFree(const std::string& address,
                                             const ClaimRequest& request) {
-    const std::string candidates = "FROM units WHERE (state = 'free' OR (state = 'claimed' AND "
-                                   "started <= ?)) AND (? = '' OR address <> ?)";
+    setAsideRunOut(request);
+    const std::string candidates =
+        "FROM units WHERE (state = 'free' OR (state = 'claimed' AND started <= ? AND "
+        "write_began IS NULL)) AND (? = '' OR address <> ?)";
     const std::vector<Value> params{isoTime(request.now - request.lease), address, address};
     const std::string take =
         "SELECT id " + candidates + " ORDER BY id LIMIT 1" + std::string(db_->lockRows(true));
@@ -257,7 +284,10 @@ Claim SqlJournal::claim(const Station& station, const ModemAddress& modem,
         }
     }
     if (request.newUnit && !modem.address.empty() && out.unit != 0) {
-        // The modem's unused claim goes back for others.
+        // The modem's unused claim goes back for others; one it was written with stays with it.
+        run("UPDATE units SET state = 'abandoned' WHERE address = ? AND state = 'claimed' AND "
+            "id <> ? AND write_began IS NOT NULL",
+            {modem.address, out.unit});
         run(std::string("UPDATE units SET ") + kFreed +
                 " WHERE address = ? AND state = 'claimed' AND id <> ?",
             {modem.address, out.unit});
@@ -268,30 +298,75 @@ Claim SqlJournal::claim(const Station& station, const ModemAddress& modem,
 
 void SqlJournal::release(const Claim& claim) {
     Transaction tx(*this);
-    run(std::string("UPDATE units SET ") + kFreed +
-            " WHERE id = ? AND state = 'claimed' AND address = ? AND station = ? AND "
-            "tool_version = ?",
-        {claim.unit, claim.address, claim.station.name, claim.station.version});
+    run(std::string("UPDATE units SET ") + (claim.writtenBefore ? "state = 'abandoned'" : kFreed) +
+            " WHERE " + heldIn("'claimed'"),
+        held(claim));
     tx.commit();
+}
+
+void SqlJournal::beginWrite(const Claim& claim, Clock now) {
+    Transaction tx(*this);
+    std::vector<Value> params = held(claim);
+    params.insert(params.begin(), isoTime(now));
+    if (run("UPDATE units SET write_began = ? WHERE " + heldIn("'claimed'"), params).changed == 0) {
+        fail(whyNotHeld(claim) + "; nothing was written");
+    }
+    tx.commit();
+}
+
+// What became of a claim its port no longer holds, as the journal knows it.
+std::string SqlJournal::whyNotHeld(const Claim& claim) {
+    const std::string unit = "unit " + std::to_string(claim.unit);
+    const sql::Result now = run("SELECT state, COALESCE(station, ''), COALESCE(tool_version, ''), "
+                                "COALESCE(address, ''), COALESCE(port, '') FROM units WHERE id = ?",
+                                {claim.unit});
+    if (now.rows.empty()) {
+        return "the journal has no " + unit;
+    }
+    const sql::Row& row = now.rows.front();
+    const std::string state = row.text(0);
+    const Station holder{row.text(1), row.text(2)};
+    const std::string address = row.text(3);
+    const std::string at = address.empty() ? "" : " on " + address;
+    const std::string prefix = unit + " is no longer this port's claim: ";
+    if (state == "done") {
+        return prefix + "the unit is done" + at + " (station " + holder.name + ")";
+    }
+    if (state == "free") {
+        return prefix + "its lease ran out and it was given back";
+    }
+    if (state == "abandoned") {
+        return prefix + "it was set aside after a write began" + at;
+    }
+    if (state == "failed") {
+        return prefix + "station " + holder.name + " recorded it failed" + at;
+    }
+    if (holder == claim.station && address == claim.address) {
+        return prefix + "another port of this station holds it (" + row.text(4) + ")";
+    }
+    if (address == claim.address) {
+        return prefix + "station " + holder.name + " claimed it again for the same modem";
+    }
+    return prefix + "its lease ran out and " +
+           (holder == claim.station ? std::string("this station") : "station " + holder.name) +
+           " took it for " + address;
 }
 
 void SqlJournal::result(const Claim& claim, Verdict verdict,
                         const std::vector<std::string>& changed,
                         const std::vector<std::string>& failed, Clock end) {
     Transaction tx(*this);
-    const sql::Result recorded = run(
-        "UPDATE units SET state = ?, ended = ?, changed = ?, failed = ? "
-        "WHERE id = ? AND state = 'claimed' AND address = ? AND station = ? AND "
-        "tool_version = ?",
-        {std::string(verdict == Verdict::Done ? "done" : "failed"), isoTime(end), joined(changed),
-         joined(failed), claim.unit, claim.address, claim.station.name, claim.station.version});
-    if (recorded.changed == 0) {
-        const sql::Result now = run("SELECT state, station FROM units WHERE id = ?", {claim.unit});
-        const std::string state = now.rows.empty() ? "missing" : now.rows.front().text(0);
-        const std::string holder = now.rows.empty() ? "" : now.rows.front().text(1);
-        fail("unit " + std::to_string(claim.unit) + " is no longer this station's claim (it is " +
-             state + (holder.empty() ? "" : " by station " + holder) +
-             "): its lease ran out and it was taken or given back; this result is not recorded");
+    // A claim set aside while its station was slow is still this port's to finish.
+    std::vector<Value> params{std::string(verdict == Verdict::Done ? "done" : "failed"),
+                              isoTime(end), joined(changed), joined(failed)};
+    for (Value& v : held(claim)) {
+        params.push_back(std::move(v));
+    }
+    if (run("UPDATE units SET state = ?, ended = ?, changed = ?, failed = ? WHERE " +
+                heldIn("'claimed', 'abandoned'"),
+            params)
+            .changed == 0) {
+        fail(whyNotHeld(claim) + "; this result is not recorded");
     }
     tx.commit();
 }
@@ -315,10 +390,11 @@ Report SqlJournal::report() {
     for (const sql::Row& row : rows.rows) {
         const std::string state = row.text(0);
         const int64_t n = row.integer(3);
-        int64_t Counts::*field = state == "done"      ? &Counts::done
-                                 : state == "failed"  ? &Counts::failed
-                                 : state == "claimed" ? &Counts::claimed
-                                                      : &Counts::left;
+        int64_t Counts::*field = state == "done"        ? &Counts::done
+                                 : state == "failed"    ? &Counts::failed
+                                 : state == "claimed"   ? &Counts::claimed
+                                 : state == "abandoned" ? &Counts::setAside
+                                                        : &Counts::left;
         out.total.*field += n;
         if (field == &Counts::left) {
             continue;
@@ -344,7 +420,7 @@ std::vector<UnitRecord> SqlJournal::units() {
     Transaction tx(*this);
     const sql::Result rows =
         run("SELECT id, state, station, tool_version, address, port, adapter, started, ended, "
-            "changed, failed FROM units ORDER BY id");
+            "changed, failed, write_began FROM units ORDER BY id");
     const sql::Result values =
         run("SELECT unit_id, setting, value FROM unit_values ORDER BY unit_id, setting");
     tx.commit();
@@ -360,6 +436,7 @@ std::vector<UnitRecord> SqlJournal::units() {
         u.ended = timeOf(row.maybe(8));
         u.changed = split(row.text(9));
         u.failed = split(row.text(10));
+        u.writeBegan = timeOf(row.maybe(11));
         out.push_back(std::move(u));
     }
     // Both lists are ordered by unit, so one pass matches them.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <set>
 #include <sys/wait.h>
@@ -232,6 +233,96 @@ TEST_P(JournalTest, AStationKilledBetweenClaimAndResultLeavesTheUnitClaimed) {
     const Claim after = j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 10min));
     EXPECT_EQ(after.outcome, Claim::New);
     EXPECT_EQ(after.unit, 1);
+}
+
+// A unit whose write may have begun is never given to another modem: its station died mid-write,
+// so the module it was writing may carry it.
+TEST_P(JournalTest, AUnitWhoseWriteBeganIsSetAsideNotReissued) {
+    auto j = loaded(3);
+    const Claim written = j->claim(kA, modem("001122334455"), at(kStart));
+    j->beginWrite(written, kStart + 1s);
+    const Claim idle = j->claim(kA, modem("AABBCCDDEEFF"), at(kStart));
+    // Both stations die here. After the lease the idle claim is reissued, the written one not.
+    const Claim next = j->claim(kB, modem("0A0B0C0D0E0F"), at(kStart + 10min));
+    EXPECT_EQ(next.unit, idle.unit);
+    EXPECT_EQ(j->claim(kB, modem("0A0B0C0D0E10"), at(kStart + 10min)).unit, 3);
+    EXPECT_EQ(j->claim(kB, modem("0A0B0C0D0E11"), at(kStart + 10min)).outcome, Claim::NoneLeft);
+    EXPECT_EQ(j->report().total, (Counts{0, 0, 0, 2, 1}));
+    const UnitRecord aside = j->units()[0];
+    EXPECT_EQ(aside.state, "abandoned");
+    EXPECT_EQ(aside.modem.address, "001122334455");
+    EXPECT_EQ(aside.writeBegan, kStart + 1s);
+
+    // The same module plugged again gets it back; given back unwritten, it stays set aside.
+    const Claim back = j->claim(kB, modem("001122334455", "/dev/ttyUSB4"), at(kStart + 11min));
+    EXPECT_EQ(back.outcome, Claim::Again);
+    EXPECT_EQ(back.unit, written.unit);
+    EXPECT_TRUE(back.writtenBefore);
+    j->release(back);
+    EXPECT_EQ(j->report().total.setAside, 1);
+    const Claim finish = j->claim(kB, modem("001122334455", "/dev/ttyUSB4"), at(kStart + 12min));
+    j->beginWrite(finish, kStart + 12min);
+    j->result(finish, Verdict::Done, {"name"}, {}, kStart + 13min);
+    EXPECT_EQ(j->report().total, (Counts{1, 0, 0, 2, 0}));
+}
+
+TEST_P(JournalTest, ANewUnitLeavesTheOneAModemWasWrittenWithSetAside) {
+    auto j = loaded(2);
+    const Claim c = j->claim(kA, modem("001122334455"), at(kStart));
+    j->beginWrite(c, kStart);
+    EXPECT_EQ(j->claim(kA, modem("001122334455"), at(kStart + 1min, true)).unit, 2);
+    EXPECT_EQ(j->report().total, (Counts{0, 0, 0, 1, 1}));
+}
+
+// A station whose lease ran out while it wrote still records how its write ended.
+TEST_P(JournalTest, ASlowStationStillRecordsTheUnitItWasSetAsideFrom) {
+    auto j = loaded(1);
+    const Claim slow = j->claim(kA, modem("001122334455"), at(kStart));
+    j->beginWrite(slow, kStart);
+    EXPECT_EQ(j->claim(kB, modem("AABBCCDDEEFF"), at(kStart + 11min)).outcome, Claim::NoneLeft);
+    EXPECT_EQ(j->report().total.setAside, 1);
+    j->result(slow, Verdict::Done, {"name"}, {}, kStart + 12min);
+    EXPECT_EQ(j->report().total, (Counts{1, 0, 0, 0, 0}));
+}
+
+// A claim its port no longer holds is refused, saying what happened to it.
+TEST_P(JournalTest, ARefusedClaimSaysWhatBecameOfIt) {
+    const auto refusal = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const JournalError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(taken)");
+    };
+    const auto has = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+    auto j = loaded(4);
+    const Claim done = j->claim(kA, modem("001122334455"), at(kStart));
+    j->result(done, Verdict::Done, {}, {}, kStart + 1s);
+    const std::string twice = refusal([&] { j->result(done, Verdict::Done, {}, {}, kStart + 2s); });
+    EXPECT_TRUE(has(twice, "unit 1 is no longer this port's claim: the unit is done on "
+                           "001122334455 (station bench-a); this result is not recorded"))
+        << twice;
+
+    // The same address claimed again from another port of this station.
+    const Claim first = j->claim(kA, modem("AABBCCDDEEFF", "/dev/ttyUSB0"), at(kStart));
+    const Claim second = j->claim(kA, modem("AABBCCDDEEFF", "/dev/ttyUSB1"), at(kStart));
+    const std::string port = refusal([&] { j->beginWrite(first, kStart); });
+    EXPECT_TRUE(has(port, "another port of this station holds it (/dev/ttyUSB1)")) << port;
+    j->result(second, Verdict::Done, {}, {}, kStart + 1s);
+
+    const Claim stale = j->claim(kA, modem("0A0B0C0D0E0F"), at(kStart));
+    j->claim(kB, modem("0A0B0C0D0E10"), at(kStart + 10min));
+    const std::string taken = refusal([&] { j->beginWrite(stale, kStart + 11min); });
+    EXPECT_TRUE(has(taken, "its lease ran out and station bench-b took it for 0A0B0C0D0E10"))
+        << taken;
+
+    const Claim back = j->claim(kA, modem("0A0B0C0D0E11"), at(kStart + 11min));
+    j->release(back);
+    const std::string given = refusal([&] { j->result(back, Verdict::Done, {}, {}, kStart); });
+    EXPECT_TRUE(has(given, "its lease ran out and it was given back")) << given;
 }
 
 // Writes a journal as the first version of the program did, with one unit done and one free.
