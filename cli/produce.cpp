@@ -46,6 +46,9 @@ void checkPortNames(const std::vector<std::string>& ports) {
 int programNow(const std::vector<std::string>& ports, ProduceContext pc, std::ostream& out,
                const std::function<void()>& opened) {
     pc.recordLater = true;
+    // Held for the whole run: the results go in the journal only once every port is done.
+    production::AddressHolds holds;
+    pc.holds = &holds;
     std::vector<UnitOutcome> units(ports.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < ports.size(); ++i) {

@@ -94,11 +94,15 @@ std::optional<std::string> unitTarget(const Claim& claim, Target& target) {
     return std::nullopt;
 }
 
-// A claim on a modem that nothing was written to goes back to the journal for the next one.
+// A claim on a modem that nothing was written to goes back to the journal for the next one;
+// a unit written before stays set aside for the module that may carry it.
 void giveBack(UnitOutcome& u, const ProduceContext& pc,
               const std::string& why = "interrupted before writing") {
     fail(u, exitcode::kNotTaken,
-         why + "; unit " + std::to_string(u.claim->unit) + " was given back");
+         why + "; unit " + std::to_string(u.claim->unit) +
+             (u.claim->writtenBefore
+                  ? " stays set aside for this module (a write began on it before)"
+                  : " was given back"));
     try {
         pc.journal.with([&](Journal& j) {
             j.release(*u.claim);
@@ -122,6 +126,12 @@ void programUnit(Job& job, UnitOutcome& u, const ProduceContext& pc) {
     }
     const ModemSettings wanted = wantedFrom(job.live().link().read(), target);
     const PortResult& r = u.port;
+    try {
+        pc.journal.with([&](Journal& j) { j.beginWrite(*u.claim, journalNow()); });
+    } catch (const JournalError& e) {
+        fail(u, exitcode::kNotTaken, std::string(e.what()) + "; nothing was written");
+        return;
+    }
     if (job.save(wanted, walks::kSave, target.keys)) {
         u.verdict = UnitOutcome::Pass;
         record(u, pc, Verdict::Done, {});
@@ -160,6 +170,22 @@ std::string plainText(const std::wstring& address) {
     return toUtf8(plainAddress(address).value_or(address));
 }
 
+// A modem whose address another port of this station is working on is left alone: it is a
+// second module with the same address, and the journal would give it the other's unit.
+bool sameAddress(UnitOutcome& u, const ProduceContext& pc) {
+    if (pc.holds == nullptr || u.address.empty()) {
+        return false;
+    }
+    const auto other = pc.holds->hold(u.address, u.port.port);
+    if (!other) {
+        return false;
+    }
+    u.sameAddressAs = *other;
+    fail(u, exitcode::kNotTaken,
+         "same address as " + *other + " (two modules cannot share one): nothing was written");
+    return true;
+}
+
 // The claim is asked for as soon as the probe has the modem's address, and is written to the
 // journal while the modem reads its settings back: the journal's synced commit then costs the
 // unit no time.
@@ -174,6 +200,9 @@ void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
         pc.events->working(port, "reading");
     }
     u.address = plainText(u.port.address);
+    if (sameAddress(u, pc)) {
+        return;
+    }
     std::future<Claim> claiming;
     if (!u.address.empty()) {
         claiming = startClaim(u, pc);
@@ -188,6 +217,9 @@ void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
             return;
         }
         u.address = plainText(u.port.address);
+        if (sameAddress(u, pc)) {
+            return;
+        }
         claiming = startClaim(u, pc);
     }
     try {
@@ -309,6 +341,8 @@ std::string unitDetails(const UnitOutcome& u) {
     const bool hasUnit = u.claim && u.claim->outcome != Claim::NoneLeft;
     if (hasUnit) {
         parts.push_back("unit " + std::to_string(u.claim->unit));
+    } else if (!u.sameAddressAs.empty()) {
+        parts.emplace_back("unit -");
     }
     if (!u.address.empty()) {
         parts.push_back(shownAddress(u.address));

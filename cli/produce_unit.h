@@ -4,6 +4,7 @@
 
 #include "cli/jobs.h"
 #include "cli/produce_events.h"
+#include "production/address_holds.h"
 #include "production/journal.h"
 #include "production/shared_journal.h"
 
@@ -22,7 +23,8 @@ struct ProduceContext {
     bool newUnit = false;
     // The caller records the results with recordResults, all in one commit.
     bool recordLater = false;
-    ProduceEvents* events = nullptr; // told what each port does, when a view follows it
+    ProduceEvents* events = nullptr;           // told what each port does, when a view follows it
+    production::AddressHolds* holds = nullptr; // the addresses the station's ports work on
 };
 
 struct UnitOutcome {
@@ -35,6 +37,7 @@ struct UnitOutcome {
     std::optional<production::Claim> claim;
     std::string address;             // 12 hexadecimal digits, as the journal keys the modem
     std::string reason;              // why it failed or was skipped
+    std::string sameAddressAs;       // the port whose modem has this one's address
     std::vector<std::string> failed; // the keys the journal has as failed
     std::optional<production::Verdict> unrecorded; // a result not yet in the journal
 };

@@ -170,6 +170,7 @@ void watchPort(const std::string& port, const ProduceContext& pc, Watch& w, std:
                 return;
             }
         }
+        pc.holds->drop(port);
     }
 }
 
@@ -188,7 +189,12 @@ void printUnit(const UnitOutcome& u, bool json, std::ostream& out) {
     out << (json ? unitJson(u) : unitLine(u)) << "\n" << std::flush;
 }
 
-int watchPorts(const std::vector<std::string>& ports, const ProduceContext& pc, std::ostream& out) {
+int watchPorts(const std::vector<std::string>& ports, const ProduceContext& station,
+               std::ostream& out) {
+    // A port holds its modem's address from the probe until that modem has left.
+    production::AddressHolds holds;
+    ProduceContext pc = station;
+    pc.holds = &holds;
     Watch w;
     if (pc.events != nullptr) {
         tellCounts(pc);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -127,6 +128,44 @@ TEST_F(Produce, GivesEachModemAUnitOnceAndANewOneOnlyWhenAsked) {
     const Outcome mixed = run(produce({"COM81"}));
     EXPECT_EQ(mixed.code, 2);
     EXPECT_TRUE(has(mixed.err, "units.journal holds 5 units where 2 are given")) << mixed.err;
+}
+
+// Two modules of a cheap batch with one address, side by side: one of them gets the unit, the
+// other is not written at all.
+TEST_F(Produce, TwoModulesWithOneAddressAreNeverBothWritten) {
+    start({"--port", "COM81", "--seed", "7"});
+    simtest::SimProcess twin(folder(), {"--port", "COM82", "--seed", "7"});
+    ASSERT_TRUE(twin.running()) << twin.errors();
+    const std::string address = addressOf("COM81");
+    ASSERT_EQ(addressOf("COM82"), address);
+    const std::string shown =
+        address.substr(0, 4) + "-" + address.substr(4, 2) + "-" + address.substr(6);
+
+    const Outcome r = run(produce({"COM81", "COM82"}));
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "PASS  COM8"), 1u) << r.out;
+    const std::regex refused("FAIL  COM8[12]  unit -  " + shown +
+                             "  same address as COM8[12] \\(two modules cannot share one\\): "
+                             "nothing was written");
+    EXPECT_TRUE(std::regex_search(r.out, refused)) << r.out;
+    EXPECT_EQ(counts(), (production::Counts{1, 0, 4, 0}));
+    // What the modules hold, not only what the journal says.
+    std::multiset<std::string> names;
+    for (const char* port : {"COM81", "COM82"}) {
+        const Outcome read = clitest::cli({"read", port, "--json"});
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(read.out, m, std::regex(R"re("name":"([^"]*)")re")))
+            << read.out;
+        names.insert(m[1]);
+    }
+    EXPECT_EQ(names, (std::multiset<std::string>{"VANTORELL", "VT-1"}));
+
+    const Outcome json = run(produce({"COM81", "COM82", "--json"}));
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(count(json.out, R"("unit":null,"claim":null,"values":{},"reason":"same address as )"),
+              1u)
+        << json.out;
+    EXPECT_EQ(counts(), (production::Counts{1, 0, 4, 0}));
 }
 
 TEST_F(Produce, ABadRowIsRefusedBeforeTheJournalIsMade) {

@@ -1,7 +1,9 @@
 // Two stations of a line share one journal on a PostgreSQL server: each a real vantorell-cli
 // process programming eight simulated modems at a time, re-plugged (a new set of modems) after
-// every round, until the units run out. One station dies by SIGKILL with units claimed; the
-// other finishes them once their lease has run out.
+// every round, until the units run out. One station dies by SIGKILL right after its first write
+// reached a modem; the other finishes the units it had not begun writing once their lease has run
+// out, and never writes one whose write had begun. What every simulated modem received is kept,
+// so the test sees the modules, not only the journal.
 
 #include "production/journal_open.h"
 #include "tests/cli/cli_process.h"
@@ -17,6 +19,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -36,9 +39,9 @@ public:
     // Plugs in a new set of modems and starts programming them.
     void start(const std::string& url, const std::string& base) {
         cli_.reset();
-        sim_.reset();
-        std::vector<std::string> args{"--modems",  "8", "--seed", std::to_string(++seed_),
-                                      "--latency", "20"};
+        unplug();
+        std::vector<std::string> args{"--modems",  "8",  "--seed",   std::to_string(++seed_),
+                                      "--latency", "20", "--verbose"};
         for (int i = 0; i < 8; ++i) {
             args.push_back("--port=COM" + std::to_string(firstPort_ + i));
         }
@@ -65,6 +68,17 @@ public:
         cli_->signal(SIGKILL);
         finish();
     }
+    // Keeps what the round's modems received and takes them away.
+    void unplug() {
+        if (sim_) {
+            modems_ += sim_->output();
+        }
+        sim_.reset();
+    }
+    // What this round's modems have received so far.
+    std::string received() const { return sim_ ? sim_->output() : std::string(); }
+    // Every round's simulator output: its modems' addresses and the commands they received.
+    const std::string& modems() const { return modems_; }
     const std::string& name() const { return name_; }
     const std::string& output() const { return output_; }
     const std::string& errors() const { return errors_; }
@@ -79,7 +93,29 @@ private:
     std::optional<CliProcess> cli_;
     std::string output_;
     std::string errors_;
+    std::string modems_;
 };
+
+// Which modules (by address) received each name, from the simulators' own records: a name line
+// of a round's modem is matched to the address that round's header gave its COM name.
+std::map<std::string, std::set<std::string>> namesReceived(const std::string& modems) {
+    static const std::regex header(R"re(^  (COM[0-9]+)  \S+  address ([0-9A-F-]+) )re");
+    static const std::regex name(R"re(^(COM[0-9]+): > ATN=(.*?)   < )re");
+    std::map<std::string, std::string> addressOf; // the current round's COM name -> address
+    std::map<std::string, std::set<std::string>> received;
+    std::istringstream in(modems);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, header)) {
+            std::string plain = m[2];
+            std::erase(plain, '-');
+            addressOf[m[1]] = plain;
+        } else if (std::regex_search(line, m, name)) {
+            received[m[2]].insert(addressOf[m[1]]);
+        }
+    }
+    return received;
+}
 
 // The units each station reported done, in its JSON lines.
 std::vector<int64_t> passedUnits(const std::string& output) {
@@ -97,16 +133,7 @@ std::vector<int64_t> passedUnits(const std::string& output) {
     return units;
 }
 
-Counts countsBy(production::Journal& journal, const std::string& station) {
-    for (const auto& s : journal.report().stations) {
-        if (s.station.name == station) {
-            return s.counts;
-        }
-    }
-    return {};
-}
-
-TEST(ProductionLine, TwoStationsShareAServerJournalAndFinishAKilledStationsUnits) {
+TEST(ProductionLine, TwoStationsShareAJournalAndNeverWriteOneUnitToTwoModules) {
     pgtest::Server& server = pgtest::sharedServer();
     if (!server.running()) {
         GTEST_SKIP() << server.skipReason();
@@ -131,18 +158,20 @@ TEST(ProductionLine, TwoStationsShareAServerJournalAndFinishAKilledStationsUnits
 
     Station a("station-a", 81, 1000);
     Station b("station-b", 91, 2000);
-    std::set<int64_t> leftByB;
     for (int round = 0; round < 2; ++round) {
         a.start(url, base);
         b.start(url, base);
         EXPECT_EQ(b.finish(), 0) << b.errors();
         EXPECT_EQ(a.finish(), 0) << a.errors();
     }
-    // Station b dies with units claimed, between claim and result.
+    // Station b dies as a power cut would, right after its first setting reached a modem.
     a.start(url, base);
     b.start(url, base);
-    ASSERT_TRUE(simtest::eventually([&] { return countsBy(*journal, b.name()).claimed > 0; }, 20s));
+    ASSERT_TRUE(simtest::eventually(
+        [&] { return b.received().find(": > ATN=") != std::string::npos; }, 20s));
     b.kill();
+    b.unplug();
+    std::set<int64_t> leftByB;
     for (const auto& u : journal->units()) {
         if (u.state == "claimed" && u.station.name == b.name()) {
             leftByB.insert(u.unit);
@@ -150,28 +179,50 @@ TEST(ProductionLine, TwoStationsShareAServerJournalAndFinishAKilledStationsUnits
     }
     ASSERT_FALSE(leftByB.empty());
     a.finish();
-    // Station a goes on alone until every unit is done; b's claims come back after their lease.
-    for (int round = 0; round < 40 && journal->report().total.done < kUnits; ++round) {
+    // Station a goes on alone until every unit is done or set aside; b's claims come back after
+    // their lease, those it had begun writing as set aside.
+    const auto settled = [&] {
+        const Counts c = journal->report().total;
+        return c.done + c.setAside == kUnits;
+    };
+    for (int round = 0; round < 60 && !settled(); ++round) {
         a.start(url, base);
         a.finish();
     }
+    a.unplug();
 
-    EXPECT_EQ(journal->report().total, (Counts{kUnits, 0, 0, 0})) << a.errors();
+    const Counts total = journal->report().total;
+    EXPECT_GT(total.setAside, 0);
+    EXPECT_EQ(total, (Counts{kUnits - total.setAside, 0, 0, 0, total.setAside})) << a.errors();
+    const auto received = namesReceived(a.modems() + b.modems());
     std::set<std::string> addresses;
     for (const auto& u : journal->units()) {
-        addresses.insert(u.modem.address);
-        if (leftByB.count(u.unit) != 0) {
+        const std::string& name = u.values.at("name");
+        const auto got = received.find(name);
+        if (u.state == "done") {
+            addresses.insert(u.modem.address);
+            ASSERT_NE(got, received.end()) << name << " reached no modem";
+            EXPECT_EQ(got->second, std::set<std::string>{u.modem.address}) << name;
+        } else {
+            EXPECT_EQ(u.state, "abandoned") << name;
+            EXPECT_EQ(u.station.name, b.name()) << name;
+            EXPECT_TRUE(u.writeBegan) << name;
+            EXPECT_TRUE(got == received.end() ||
+                        got->second == std::set<std::string>{u.modem.address})
+                << name << " reached a module other than the one the journal names";
+        }
+        if (leftByB.count(u.unit) != 0 && u.state == "done") {
             EXPECT_EQ(u.station.name, a.name()) << "unit " << u.unit;
         }
     }
-    EXPECT_EQ(addresses.size(), size_t(kUnits)) << "a modem got two units";
+    EXPECT_EQ(addresses.size(), size_t(total.done)) << "a modem got two units";
     // No unit reported done twice, by the same station or by both.
     std::vector<int64_t> passed = passedUnits(a.output());
     for (int64_t u : passedUnits(b.output())) {
         passed.push_back(u);
     }
     EXPECT_EQ(std::set<int64_t>(passed.begin(), passed.end()).size(), passed.size());
-    EXPECT_GE(passed.size(), size_t(kUnits) - leftByB.size());
+    EXPECT_GE(passed.size(), size_t(total.done) - leftByB.size());
 }
 
 } // namespace
