@@ -5,6 +5,7 @@
 #include "cli/printable.h"
 #include "cli/settings_keys.h"
 #include "production/journal_open.h"
+#include "protocol/text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -106,7 +107,39 @@ std::string timeJson(const std::optional<production::Clock>& t) {
 
 std::string countsJson(const Counts& c) {
     return "\"done\":" + std::to_string(c.done) + ",\"failed\":" + std::to_string(c.failed) +
-           ",\"claimed\":" + std::to_string(c.claimed);
+           ",\"claimed\":" + std::to_string(c.claimed) +
+           ",\"set_aside\":" + std::to_string(c.setAside);
+}
+
+int64_t unitCount(const Counts& c) {
+    return c.done + c.failed + c.claimed + c.setAside + c.left;
+}
+
+std::string valuesText(const production::UnitValues& values) {
+    std::string text;
+    for (const auto& [key, value] : values) {
+        text += (text.empty() ? "" : " ") + key + "=" + value;
+    }
+    return text;
+}
+
+// Each unit set aside with the module that may carry it, and how to clear it.
+std::string setAsideText(const std::vector<UnitRecord>& units) {
+    std::string text;
+    for (const UnitRecord& u : units) {
+        if (u.state != "abandoned") {
+            continue;
+        }
+        const std::wstring plain(u.modem.address.begin(), u.modem.address.end());
+        text += printable("unit " + std::to_string(u.unit) + "  abandoned after a write began on " +
+                          toUtf8(dashedAddress(plain)) + " (station " + u.station.name + ", " +
+                          u.modem.port +
+                          "); the module may carry these values: " + valuesText(u.values)) +
+                "\n";
+    }
+    return text.empty() ? text
+                        : text + "Put such a module through again: it gets its unit back and "
+                                 "finishes it; keep it out of the shipment until then.\n";
 }
 
 std::string unitJson(const UnitRecord& u) {
@@ -144,9 +177,10 @@ std::string rateText(const std::optional<double>& rate) {
 
 std::string reportTable(const production::Report& report, const std::string& shown) {
     const Counts& t = report.total;
-    std::string text = shown + ": " + std::to_string(t.done + t.failed + t.claimed + t.left) +
-                       " units, " + std::to_string(t.done) + " done, " + std::to_string(t.failed) +
-                       " failed, " + std::to_string(t.claimed) + " claimed, " +
+    std::string text = shown + ": " + std::to_string(unitCount(t)) + " units, " +
+                       std::to_string(t.done) + " done, " + std::to_string(t.failed) + " failed, " +
+                       std::to_string(t.claimed) + " claimed, " +
+                       (t.setAside == 0 ? "" : std::to_string(t.setAside) + " set aside, ") +
                        std::to_string(t.left) + " left\n";
     std::vector<std::vector<std::string>> rows{
         {"station", "version", "done", "failed", "claimed", "first", "last", "per hour"}};
@@ -214,9 +248,9 @@ std::string reportJson(const std::vector<UnitRecord>& units, const production::R
                     ",\"rate_per_hour\":" + rateJson(ratePerHour(s.counts, s.span)) + "}";
     }
     return text + "{\"summary\":{\"journal\":" + jsonString(shown) +
-           ",\"units\":" + std::to_string(t.done + t.failed + t.claimed + t.left) + "," +
-           countsJson(t) + ",\"left\":" + std::to_string(t.left) +
-           ",\"first\":" + timeJson(report.span.first) + ",\"last\":" + timeJson(report.span.last) +
+           ",\"units\":" + std::to_string(unitCount(t)) + "," + countsJson(t) +
+           ",\"left\":" + std::to_string(t.left) + ",\"first\":" + timeJson(report.span.first) +
+           ",\"last\":" + timeJson(report.span.last) +
            ",\"rate_per_hour\":" + rateJson(ratePerHour(t, report.span)) + ",\"stations\":[" +
            stations + "]}}\n";
 }
@@ -238,7 +272,11 @@ int reportJournal(const std::string& where, const CliOptions& o, std::ostream& o
         const auto units = journal->units();
         out << reportJson(units, journal->report(), shown);
     } else {
-        out << reportTable(journal->report(), printable(shown));
+        const production::Report report = journal->report();
+        out << reportTable(report, printable(shown));
+        if (report.total.setAside != 0) {
+            out << setAsideText(journal->units());
+        }
     }
     out.flush();
     return exitcode::kDone;

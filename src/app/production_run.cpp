@@ -31,7 +31,8 @@ ProductionUnit unitRow(const UnitOutcome& u) {
 
 ProductionCounts countsOf(const production::Report& report) {
     const production::Counts& c = report.total;
-    return {c.done, c.failed, c.left, c.claimed, qs(rateText(ratePerHour(c, report.span)))};
+    return {c.done,    c.failed,   c.left,
+            c.claimed, c.setAside, qs(rateText(ratePerHour(c, report.span)))};
 }
 
 CliOptions optionsOf(const ProductionSetup& setup) {

@@ -32,7 +32,8 @@ struct ProductionCounts {
     qint64 failed = 0;
     qint64 left = 0;
     qint64 claimed = 0;
-    QString rate; // units per hour, as the journal's report gives it ("-": too early to say)
+    qint64 setAside = 0; // a write began and never ended: the module may carry the unit
+    QString rate;        // units per hour, as the journal's report gives it ("-": too early to say)
 };
 
 class ProductionRun : public QObject {

@@ -291,6 +291,7 @@ QWidget* ProductionWindow::createCounters() {
     for (auto [label, name] : {std::pair{&done_, "doneCount"},
                                {&failed_, "failedCount"},
                                {&left_, "leftCount"},
+                               {&setAside_, "setAsideCount"},
                                {&rate_, "ratePerHour"}}) {
         *label = new QLabel(counters);
         (*label)->setObjectName(QLatin1String(name));
@@ -298,7 +299,9 @@ QWidget* ProductionWindow::createCounters() {
         row->addSpacing(16);
         row->addWidget(*label);
     }
-    showCounts({0, 0, 0, 0, QStringLiteral("-")});
+    setAside_->setToolTip(tr("Units whose write began and never ended: the module that may carry "
+                             "one is listed by --report; put it through again to finish it"));
+    showCounts({0, 0, 0, 0, 0, QStringLiteral("-")});
     return counters;
 }
 
@@ -408,7 +411,7 @@ void ProductionWindow::start() {
         setState(port, tr("Starting"));
     }
     journalShown_->clear();
-    showCounts({0, 0, 0, 0, QStringLiteral("-")});
+    showCounts({0, 0, 0, 0, 0, QStringLiteral("-")});
     say(tr("Opening the journal..."));
     showRunning(true);
     run_->start(setup);
@@ -499,6 +502,8 @@ void ProductionWindow::showCounts(const ProductionCounts& counts) {
     setCount(done_, tr("Done: %1").arg(counts.done));
     setCount(failed_, tr("Failed: %1").arg(counts.failed));
     setCount(left_, tr("Left: %1").arg(counts.left));
+    setCount(setAside_, tr("Set aside: %1").arg(counts.setAside));
+    setAside_->setVisible(counts.setAside > 0);
     setCount(rate_, counts.rate == QLatin1String("-") ? tr("Rate: -")
                                                       : tr("Rate: %1 per hour").arg(counts.rate));
 }

@@ -76,6 +76,7 @@ private:
     QLabel* done_ = nullptr;
     QLabel* failed_ = nullptr;
     QLabel* left_ = nullptr;
+    QLabel* setAside_ = nullptr; // shown once a unit is set aside
     QLabel* rate_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* start_ = nullptr;

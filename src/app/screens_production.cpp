@@ -91,7 +91,7 @@ void showUnits(ProductionRun& run) {
     // The next modem on the fifth port, half written.
     emit run.working(QStringLiteral("COM7"), QStringLiteral("reading"));
     emit run.working(QStringLiteral("COM7"), QStringLiteral("writing pin"));
-    emit run.counted({57, 3, 140, 0, QStringLiteral("212.6")});
+    emit run.counted({57, 3, 140, 0, 0, QStringLiteral("212.6")});
 }
 
 } // namespace

@@ -150,11 +150,14 @@ TEST_F(Reports, SayTheSameInEachForm) {
          R"("values":{"name":"VT-4","pin":"4444"}})"
          "\n"},
         {"--json",
-         R"(,"units":4,"done":1,"failed":1,"claimed":1,"left":1,"first":"2026-12-16T09:00:00Z",)"
+         R"(,"units":4,"done":1,"failed":1,"claimed":1,"set_aside":0,"left":1,)"
+         R"("first":"2026-12-16T09:00:00Z",)"
          R"("last":"2026-12-16T09:30:00Z","rate_per_hour":4.0,"stations":[{"name":"bench-a",)"
-         R"("version":"0.1","done":1,"failed":1,"claimed":0,"first":"2026-12-16T09:00:00Z",)"
+         R"("version":"0.1","done":1,"failed":1,"claimed":0,"set_aside":0,)"
+         R"("first":"2026-12-16T09:00:00Z",)"
          R"("last":"2026-12-16T09:30:00Z","rate_per_hour":4.0},{"name":"bench-b","version":"0.2",)"
-         R"("done":0,"failed":0,"claimed":1,"first":"2026-12-16T09:05:00Z","last":null,)"
+         R"("done":0,"failed":0,"claimed":1,"set_aside":0,"first":"2026-12-16T09:05:00Z",)"
+         R"("last":null,)"
          R"("rate_per_hour":null}]}})"
          "\n"},
     };
@@ -168,6 +171,27 @@ TEST_F(Reports, SayTheSameInEachForm) {
         EXPECT_TRUE(clitest::has(r.out, f.expected)) << (f.option ? f.option : "table") << "\n"
                                                      << r.out;
     }
+}
+
+TEST_F(Reports, ListTheUnitsSetAsideWithTheModuleThatMayCarryThem) {
+    {
+        auto j = openJournal(path());
+        const Clock t = *parseIsoTime("2026-12-16T10:00:00Z");
+        const Station b{"bench-b", "0.2"};
+        const Claim c = j->claim(b, {"0011223344CC", "COM82", "simulated"}, {t, 600s, false});
+        j->beginWrite(c, t);
+        j->claim(b, {"0011223344DD", "COM83", "simulated"}, {t + 1h, 600s, false});
+    }
+    const clitest::Outcome r = clitest::cli({"produce", "--report", "--journal", path()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(
+        clitest::has(r.out, ": 4 units, 1 done, 1 failed, 1 claimed, 1 set aside, 0 left\n"))
+        << r.out;
+    EXPECT_TRUE(clitest::has(r.out, "unit 3  abandoned after a write began on 0011-22-3344CC "
+                                    "(station bench-b, COM82); the module may carry these "
+                                    "values: name=VT-3 pin=3333\nPut such a module through "
+                                    "again"))
+        << r.out;
 }
 
 TEST_F(Reports, OfAJournalThatIsNotThereIsRefused) {
