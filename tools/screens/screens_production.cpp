@@ -2,9 +2,9 @@
 // it is once four modems are done, three passing and one refusing its PIN.
 
 #include "app/production_window.h"
-#include "app/screens_shots.h"
-#include "app/screens_states.h"
 #include "platform/device_map.h"
+#include "tools/screens/screens_shots.h"
+#include "tools/screens/screens_states.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -7,8 +7,6 @@
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
-#include "app/screens_shots.h"
-#include "app/screens_states.h"
 #include "app/tab_control.h"
 #include "app/vantorell_dlg.h"
 #include "engine/factory_settings.h"
@@ -17,6 +15,8 @@
 #include "pages/settings/advanced_dlg.h"
 #include "pages/settings/device_set_dlg.h"
 #include "res/faces.h"
+#include "tools/screens/screens_shots.h"
+#include "tools/screens/screens_states.h"
 #include "ui/dialogs.h"
 #include "ui/message_dlg.h"
 

@@ -1,6 +1,5 @@
-#include "app/screens_states.h"
+#include "tools/screens/screens_states.h"
 
-#include "app/screens_shots.h"
 #include "app/transcript_window.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/common/transcript_hub.h"
@@ -11,6 +10,7 @@
 #include "protocol/modem_probe.h"
 #include "sim/air.h"
 #include "sim/sim_port.h"
+#include "tools/screens/screens_shots.h"
 #include "ui/bitmap_button.h"
 
 #include <QComboBox>
