@@ -9,8 +9,6 @@
 #include "platform/port_lookup.h"
 #include "production/journal_open.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>

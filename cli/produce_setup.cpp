@@ -2,8 +2,7 @@
 
 #include "cli/printable.h"
 #include "cli/units_table.h"
-
-#include <unistd.h>
+#include "platform/host.h"
 
 #include <filesystem>
 #include <optional>
@@ -30,11 +29,8 @@ int64_t heldUnits(const production::Counts& c) {
 }
 
 std::string hostName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
-        return "station";
-    }
-    return name;
+    const std::string name = machineName();
+    return name.empty() ? "station" : name;
 }
 
 std::vector<UnitSettings> unitsOf(const CliOptions& o) {

@@ -1,9 +1,8 @@
 #include "serial/comm.h"
 
 #include "platform/device_map.h"
+#include "platform/thread_name.h"
 #include "serial/open_error.h"
-
-#include <pthread.h>
 
 #include <QMetaObject>
 #include <QObject>
@@ -141,7 +140,7 @@ void CComm::stopReader() {
 }
 
 void CComm::readerLoop() {
-    pthread_setname_np(pthread_self(), "comm-reader");
+    nameThisThread("comm-reader");
     std::array<uint8_t, kChunkSize> chunk{};
     for (;;) {
         const SerialDevice::Wait wait = device_.waitForInput(wake_);
