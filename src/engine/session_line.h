@@ -2,8 +2,8 @@
 // What a modem session needs of its port besides writing: other line settings (a probe trying
 // speeds, a line-setting change followed) and a way to let written bytes leave before that.
 
-#include "platform/serial_device.h"
 #include "protocol/byte_pipe.h"
+#include "protocol/line_settings.h"
 
 #include <string>
 

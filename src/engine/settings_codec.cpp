@@ -51,7 +51,7 @@ const Given* valueOf(const GivenKeys& given, const FileKey& key) {
 
 const wchar_t* knownSection(std::wstring_view name) {
     for (const FileKey& k : fileKeys()) {
-        if (profile::sameName(name, k.section)) {
+        if (ini::sameName(name, k.section)) {
             return k.section;
         }
     }
@@ -60,25 +60,24 @@ const wchar_t* knownSection(std::wstring_view name) {
 
 const FileKey* knownKey(const wchar_t* section, std::wstring_view name) {
     for (const FileKey& k : fileKeys()) {
-        if (std::wstring_view(k.section) == section && profile::sameName(name, k.name)) {
+        if (std::wstring_view(k.section) == section && ini::sameName(name, k.name)) {
             return &k;
         }
     }
     return nullptr;
 }
 
-KeyError lineError(KeyError::Problem problem, const profile::Line& line, const wchar_t* section) {
+KeyError lineError(KeyError::Problem problem, const ini::Line& line, const wchar_t* section) {
     return {.problem = problem,
             .line = line.number,
             .section = section != nullptr ? section : L"",
-            .key = line.kind == profile::Line::Section ? L"" : line.name,
-            .value = line.kind == profile::Line::Entry ? line.value : line.text};
+            .key = line.kind == ini::Line::Section ? L"" : line.name,
+            .value = line.kind == ini::Line::Entry ? line.value : line.text};
 }
 
 // A key line of `section` (nothing before the first one); a key given twice must say the same
 // both times: a reader would otherwise take the first, a person the last.
-std::optional<KeyError> addEntry(GivenKeys& given, const profile::Line& line,
-                                 const wchar_t* section) {
+std::optional<KeyError> addEntry(GivenKeys& given, const ini::Line& line, const wchar_t* section) {
     if (section == nullptr) {
         return lineError(KeyError::NoSection, line, section);
     }
@@ -99,8 +98,8 @@ std::optional<KeyError> addEntry(GivenKeys& given, const profile::Line& line,
 }
 
 // Every line accounted for; the known keys in the order of the file.
-std::variant<GivenKeys, KeyError> givenKeys(const std::vector<profile::Line>& lines) {
-    using profile::Line;
+std::variant<GivenKeys, KeyError> givenKeys(const std::vector<ini::Line>& lines) {
+    using ini::Line;
     for (const Line& line : lines) {
         if (!line.utf8) {
             return KeyError{.problem = KeyError::NotText, .line = line.number};
@@ -223,7 +222,7 @@ std::optional<KeyError> readRow(const GivenKeys& file, const SettingRow& row, Ta
 
 } // namespace
 
-std::variant<Target, KeyError> readStrict(const profile::Document& file) {
+std::variant<Target, KeyError> readStrict(const ini::Document& file) {
     static const std::vector<const SettingRow*> rows = rowsInFileOrder();
     auto given = givenKeys(file.lines());
     if (auto* e = std::get_if<KeyError>(&given)) {
@@ -241,7 +240,7 @@ std::variant<Target, KeyError> readStrict(const profile::Document& file) {
     return t;
 }
 
-void readLenient(const profile::Document& file, ModemSettings& settings) {
+void readLenient(const ini::Document& file, ModemSettings& settings) {
     for (const FileKey& k : fileKeys()) {
         if (k.text != nullptr) {
             settings.*k.text =
@@ -252,7 +251,7 @@ void readLenient(const profile::Document& file, ModemSettings& settings) {
     }
 }
 
-bool write(profile::Document& file, const ModemSettings& settings) {
+bool write(ini::Document& file, const ModemSettings& settings) {
     for (const FileKey& k : fileKeys()) {
         const std::wstring value =
             k.text != nullptr ? settings.*k.text : std::to_wstring(settings.*k.byte);

@@ -8,7 +8,7 @@
 // value is checked before anything is sent.
 
 #include "engine/settings_schema.h"
-#include "platform/profile.h"
+#include "protocol/ini_text.h"
 
 #include <string>
 #include <variant>
@@ -41,14 +41,14 @@ struct KeyError {
 // The keys the file holds, checked. Every line must be blank, a comment, a known section or a
 // known key of its section; keys a saved file holds that are no setting (the modem's own
 // address) are passed over, and at least one setting must be named.
-std::variant<Target, KeyError> readStrict(const profile::Document& file);
+std::variant<Target, KeyError> readStrict(const ini::Document& file);
 
 // Every key into `settings`; a missing key gives its default. Texts keep at most kTextKept
 // characters, numbers their low 8 bits. Other fields are not touched.
-void readLenient(const profile::Document& file, ModemSettings& settings);
+void readLenient(const ini::Document& file, ModemSettings& settings);
 
 // Sets every key in the document, in the order of a new file. False when a value was refused
 // (a text holding a line break); the document may then hold some of the keys.
-bool write(profile::Document& file, const ModemSettings& settings);
+bool write(ini::Document& file, const ModemSettings& settings);
 
 } // namespace vtl

@@ -1,60 +1,35 @@
 #pragma once
-// Private-profile (INI) files: "[SECTION]" lines, then "KEY=value" lines. Sections and keys match
-// without regard to ASCII case; the first match wins. Lines starting with ';' or '#' are
-// comments. Blanks around keys and values are ignored; a value wrapped in a pair of matching
-// quotes is read without them, and a value that would lose blanks or quotes is written quoted,
-// so every value without a line break reads back as written.
-//
-// Files are read as UTF-8 (byte-order mark allowed, bytes that are not UTF-8 taken as Latin-1)
-// with LF or CRLF line ends. A write keeps every other line's bytes, replaces an existing key's
-// value in place, appends a new key after the last non-blank line of its section and a new section
-// at the end, and saves the whole file with CRLF line ends through a temporary file beside it that
-// is renamed over the old one: a failed write leaves the old file as it was.
-//
-// A section, key or value that could change the file's structure (a line break anywhere, '=' in
-// a key, ']' in a section, an empty key or section) is refused: nothing is written.
+// Settings files as private-profile (INI) files, read and written whole (their text is
+// protocol/ini_text.h's). A save goes through a temporary file beside the old one that is renamed
+// over it: a failed write leaves the old file as it was. A link is written through, so it stays a
+// link.
 
-#include <optional>
+#include "protocol/ini_text.h"
+
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace profile {
 
-// One line of a document as it is read, for readers that account for every line.
-struct Line {
-    enum Kind { Blank, Comment, Section, Entry, Other } kind = Blank;
-    std::wstring name;  // a section's name or an entry's key
-    std::wstring value; // an entry's value, without its quotes
-    std::wstring text;  // the whole line, without the blanks around it
-    size_t number = 0;  // counted from 1
-    bool utf8 = true;   // false when the line holds a NUL byte or bytes that are not UTF-8
-};
+using Line = ini::Line;
+using ini::sameName;
 
-// Whether two section or key names match (ASCII letters in either case).
-bool sameName(std::wstring_view a, std::wstring_view b);
-
-class Document {
+// A settings file's text, and whether it could be read.
+class Document : public ini::Document {
 public:
+    Document() = default;
+    explicit Document(ini::Document text) : ini::Document(std::move(text)) {}
+
     // Lines of the file at path; an empty document when it does not exist. ok() is false when
     // the file exists but cannot be read, and save() then refuses to replace it.
     static Document load(const std::wstring& path);
-    // The document the bytes of a file make.
-    static Document parse(std::string bytes);
+    static Document parse(std::string bytes) {
+        return Document(ini::Document::parse(std::move(bytes)));
+    }
 
     bool ok() const { return ok_; }
-    // Every line in file order.
-    std::vector<Line> lines() const;
-    std::optional<std::wstring> value(const std::wstring& section, const std::wstring& key) const;
-    // The decimal number at the start of the value (an optional sign, then digits, wrapping
-    // modulo 2^32), 0 when the value does not start with one, defaultValue when it is missing.
-    int number(const std::wstring& section, const std::wstring& key, int defaultValue) const;
-    bool set(const std::wstring& section, const std::wstring& key, const std::wstring& value);
     bool save(const std::wstring& path) const;
 
 private:
-    std::vector<std::string> lines_; // raw bytes of each line, without its line end
-    bool bom_ = false;
     bool ok_ = true;
 };
 

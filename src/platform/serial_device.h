@@ -12,18 +12,11 @@
 // On Windows, the Win32 serial functions with overlapped I/O: the system opens a port for one
 // program at a time. Error numbers there are the system's (GetLastError), not errno values.
 
+#include "protocol/line_settings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-struct LineSettings {
-    uint32_t baudRate = 9600;
-    uint8_t dataBits = 8; // 5 to 8
-    uint8_t parity = 0;   // 0 none, 1 odd, 2 even
-    uint8_t stopBits = 0; // 0 one, 2 two; 1 (one and a half) has no termios form
-    bool checkParity = false;
-    bool xonXoff = false;
-};
 
 // A descriptor (Linux) or a handle (Windows) as one integer, so that the header is the same.
 using NativeHandle = std::intptr_t;

@@ -10,6 +10,7 @@
 #include "cli/settings_keys.h"
 #include "engine/factory_settings.h"
 #include "engine/settings_codec.h"
+#include "platform/profile.h"
 #include "protocol/text.h"
 #include "tests/support/temp_dir.h"
 

@@ -55,7 +55,7 @@ struct Trip {
     std::vector<bool> taken; // by the modem, per row
 
     Trip() {
-        const auto file = profile::Document::parse(std::string(kFile));
+        const auto file = ini::Document::parse(std::string(kFile));
         vtl::readLenient(file, loaded);
         // Save Setting derives the plain bond address from the dashed one.
         loaded.bondAddressPlain = withoutDashes(loaded.bondAddress);
@@ -111,12 +111,12 @@ TEST(Schema, WhatIsReadBackWritesTheSameFile) {
     const Trip& t = trip();
     ModemSettings read = t.after;
     read.address = t.loaded.address; // the address comes from its own reply, not the listing
-    profile::Document written = profile::Document::parse("");
+    ini::Document written = ini::Document::parse("");
     ASSERT_TRUE(vtl::write(written, read));
     ModemSettings again;
     vtl::readLenient(written, again);
     ModemSettings expected;
-    vtl::readLenient(profile::Document::parse(std::string(kFile)), expected);
+    vtl::readLenient(ini::Document::parse(std::string(kFile)), expected);
     EXPECT_EQ(again, expected);
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// How a serial line is framed: what a port is opened with and what a modem answers at.
+
+#include <cstdint>
+
+struct LineSettings {
+    uint32_t baudRate = 9600;
+    uint8_t dataBits = 8; // 5 to 8
+    uint8_t parity = 0;   // 0 none, 1 odd, 2 even
+    uint8_t stopBits = 0; // 0 one, 2 two; 1 (one and a half) has no termios form
+    bool checkParity = false;
+    bool xonXoff = false;
+};
