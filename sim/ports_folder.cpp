@@ -1,9 +1,9 @@
 #include "sim/ports_folder.h"
 
-#include <algorithm>
+#include "platform/ports_folder.h"
+
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -27,40 +27,6 @@ std::string ownerPath(const std::string& folder, const std::string& name) {
 
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-// A directory of ours that only we can write to; a symbolic link or a foreign folder in a
-// shared place like /tmp could redirect the COM names to someone else's devices.
-std::optional<std::string> checkPrivate(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
-        return systemError("cannot examine", path);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        return path + " is not a directory";
-    }
-    if (st.st_uid != geteuid()) {
-        return path + " belongs to another user";
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return path + " can be written by other users";
-    }
-    return std::nullopt;
-}
-
-// The folder's parent must not let anyone else swap the folder: ours or root's, and not
-// writable by others unless it is a sticky folder like /tmp.
-std::optional<std::string> checkParent(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        return systemError("cannot examine", path);
-    }
-    const bool sticky = (st.st_mode & S_ISVTX) != 0;
-    if ((st.st_uid != geteuid() && st.st_uid != 0) ||
-        ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky)) {
-        return path + " can be changed by other users";
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> makeDirectory(const std::string& path) {
@@ -128,14 +94,6 @@ std::vector<std::string> comLinks(const std::string& folder) {
 
 } // namespace
 
-std::string defaultPortsFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        return std::string(runtime) + "/vantorell/ports";
-    }
-    return "/tmp/vantorell-" + std::to_string(getuid()) + "/ports";
-}
-
 std::optional<std::string> preparePortsFolder(const std::string& folder) {
     if (folder.empty() || folder[0] != '/') {
         return "the ports folder must be an absolute path: " + folder;
@@ -149,10 +107,10 @@ std::optional<std::string> preparePortsFolder(const std::string& folder) {
     if (auto error = makeDirectory(folder)) {
         return error;
     }
-    if (auto error = checkParent(folder.substr(0, std::max<size_t>(folder.rfind('/'), 1)))) {
-        return error;
+    if (std::string why = ports_folder::refusal(ports_folder::examine(folder)); !why.empty()) {
+        return why;
     }
-    return checkPrivate(folder);
+    return std::nullopt;
 }
 
 std::string cleanStaleLinks(const std::string& folder) {

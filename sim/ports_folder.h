@@ -1,6 +1,7 @@
 #pragma once
-// The ports folder: COM names registered as symbolic links "COM<n>" to a device. The tool's
-// device map reads the same folder; this is the simulator's own small copy of the path rule.
+// The ports folder: COM names registered as symbolic links "COM<n>" to a device. Which folder
+// it is and whether it may be trusted is the tool's own rule (platform/ports_folder.h); the
+// links are the simulator's.
 //
 // Each link the simulator makes has a hidden owner file ".COM<n>.owner" holding its process id,
 // so that a later run can tell a link left by a killed simulator from a user's own link (say,
@@ -11,13 +12,8 @@
 
 namespace sim {
 
-// $XDG_RUNTIME_DIR/vantorell/ports when XDG_RUNTIME_DIR is an absolute path, else
-// /tmp/vantorell-<uid>/ports.
-std::string defaultPortsFolder();
-
-// Creates the folder (and missing parents, mode 0700) and checks that it and its parent are
-// real directories of this user that nobody else can write to. Returns an error text or
-// nothing.
+// Creates the folder (and missing parents, mode 0700) and checks that the device map would
+// trust it. Returns an error text or nothing.
 std::optional<std::string> preparePortsFolder(const std::string& folder);
 
 // Removes links whose owner has died (and links to a pseudo-terminal that no longer exists).

@@ -4,6 +4,8 @@
 #include "sim/ports_folder.h"
 #include "sim/pty_endpoint.h"
 
+#include "platform/ports_folder.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -132,7 +134,7 @@ bool Simulator::setUp() {
         return false;
     }
     inotifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    folder_ = o_.portsDir.empty() ? defaultPortsFolder() : o_.portsDir;
+    folder_ = o_.portsDir.empty() ? ports_folder::standardFolder() : o_.portsDir;
     if (auto error = preparePortsFolder(folder_)) {
         std::cerr << "vantorell-sim: " << *error << '\n';
         return false;

@@ -41,9 +41,9 @@ struct Sources {
     std::string dev = "/dev";
 };
 
-// $XDG_RUNTIME_DIR/vantorell/ports, else /tmp/vantorell-<uid>/ports. Empty when the folder
-// exists but is not ours alone (owned by another user or writable by others): links placed
-// there by someone else must not decide which device a name opens.
+// The ports folder (platform/ports_folder.h). Empty when it exists but may not be trusted
+// (owned by another user or writable by others): links placed there by someone else must not
+// decide which device a name opens.
 std::string portsFolder();
 // Why the ports folder is not used although it exists, with what to do about it ("the ports
 // folder is not used: /run/user/1000/vantorell/ports is writable by others: chmod 700 ...");

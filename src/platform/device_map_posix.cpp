@@ -1,13 +1,12 @@
 #include "platform/device_map.h"
 
-#include <pwd.h>
+#include "platform/ports_folder.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,41 +43,6 @@ struct Candidate {
 // Numbers handed out from the pool, per sysfs root and kernel name, while the device is present.
 std::mutex poolMutex;
 std::map<std::string, int> poolNumbers;
-
-std::string ownerName(uid_t uid) {
-    const passwd* user = getpwuid(uid);
-    return user != nullptr ? user->pw_name : "user " + std::to_string(uid);
-}
-
-// Why a folder of ours cannot be trusted with links that decide what a name opens; empty when
-// it is ours alone or absent.
-std::string distrust(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
-        return {};
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        return path + " is not a folder: remove it";
-    }
-    if (st.st_uid != geteuid()) {
-        return path + " belongs to " + ownerName(st.st_uid) + ", not to you: remove it";
-    }
-    if ((st.st_mode & S_IWOTH) != 0) {
-        return path + " is writable by others: chmod 700 " + path;
-    }
-    if ((st.st_mode & S_IWGRP) != 0) {
-        return path + " is writable by its group: chmod 700 " + path;
-    }
-    return {};
-}
-
-std::string baseFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        return std::string(runtime) + "/vantorell";
-    }
-    return "/tmp/vantorell-" + std::to_string(geteuid());
-}
 
 std::optional<dev_t> charDevice(const std::string& path) {
     struct stat st {};
@@ -194,22 +158,19 @@ void assignFromPool(const Sources& sources, const std::vector<Candidate>& pendin
 } // namespace
 
 std::string portsFolder() {
-    return portsFolderDistrust().empty() ? baseFolder() + "/ports" : std::string();
+    return portsFolderDistrust().empty() ? ports_folder::standardFolder() : std::string();
 }
 
 std::string portsFolderDistrust() {
-    const std::string base = baseFolder();
-    std::string why = distrust(base);
-    if (why.empty()) {
-        why = distrust(base + "/ports");
-    }
+    const std::string why =
+        ports_folder::remedy(ports_folder::examine(ports_folder::standardFolder()));
     return why.empty() ? why : "the ports folder is not used: " + why;
 }
 
 std::string ensurePortsFolder() {
-    const std::string base = baseFolder();
-    ::mkdir(base.c_str(), 0700);
-    ::mkdir((base + "/ports").c_str(), 0700);
+    const std::string folder = ports_folder::standardFolder();
+    ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
     const std::string ports = portsFolder();
     struct stat st {};
     if (ports.empty() || stat(ports.c_str(), &st) != 0) {

@@ -1,4 +1,5 @@
 #include "platform/device_map.h"
+#include "platform/ports_folder.h"
 
 #include "tests/support/runtime_dir.h"
 #include "tests/support/temp_dir.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -218,6 +220,23 @@ TEST_F(FakeMachine, DevicePathResolvesBothFormsOfTheName) {
     EXPECT_EQ(device_map::devicePath("\\\\.\\COM10", sources_), registered);
     EXPECT_EQ(device_map::devicePath("COM22", sources_), std::nullopt);
     EXPECT_EQ(device_map::devicePath("ttyUSB0", sources_), std::nullopt);
+}
+
+// The path's uid is the effective user's, the one the folder must belong to.
+TEST(PortsFolder, FollowsTheRuntimeFolderElseTmp) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> keep =
+        saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    const std::string tmp = "/tmp/vantorell-" + std::to_string(::geteuid()) + "/ports";
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
+    EXPECT_EQ(ports_folder::standardFolder(), "/run/user/1234/vantorell/ports");
+    ::setenv("XDG_RUNTIME_DIR", "relative", 1);
+    EXPECT_EQ(ports_folder::standardFolder(), tmp);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(ports_folder::standardFolder(), tmp);
+    if (keep) {
+        ::setenv("XDG_RUNTIME_DIR", keep->c_str(), 1);
+    }
 }
 
 TEST(PortsFolder, IsCreatedPrivateAndRefusedWhenOthersCanWriteIt) {

@@ -5,9 +5,14 @@
 #include "sim/options.h"
 #include "sim/ports_folder.h"
 
+#include "platform/device_map.h"
+#include "platform/ports_folder.h"
+#include "tests/support/runtime_dir.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,20 +84,6 @@ TEST(Options, PortsDecideTheNumberOfModemsAndFaultsTheirTarget) {
     EXPECT_EQ(o.faults[1].dropEveryNthLine, 3);
 }
 
-TEST(PortsFolder, FollowsTheRuntimeFolderElseTmp) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string keep = saved != nullptr ? saved : "";
-    setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-    EXPECT_EQ(sim::defaultPortsFolder(), "/run/user/1234/vantorell/ports");
-    setenv("XDG_RUNTIME_DIR", "relative", 1);
-    EXPECT_EQ(sim::defaultPortsFolder(), "/tmp/vantorell-" + std::to_string(getuid()) + "/ports");
-    unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(sim::defaultPortsFolder(), "/tmp/vantorell-" + std::to_string(getuid()) + "/ports");
-    if (saved != nullptr) {
-        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    }
-}
-
 TEST(PortsFolder, RefusesAFolderOthersCanWrite) {
     char name[] = "/tmp/vt-ports-XXXXXX";
     const std::string base = mkdtemp(name);
@@ -109,6 +100,59 @@ TEST(PortsFolder, RefusesAFolderOthersCanWrite) {
     rmdir((base + "/a").c_str());
     rmdir(base.c_str());
 }
+
+// The simulator registers names only in a folder whose names the lists will show: both go by
+// one rule, here over the ways a folder can be spoiled.
+struct SpoiledFolder {
+    const char* name;
+    std::filesystem::perms base;
+    std::filesystem::perms ports;
+    bool portsIsALink;
+    bool trusted;
+};
+
+void PrintTo(const SpoiledFolder& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SpoiledPortsFolder : public testing::TestWithParam<SpoiledFolder> {};
+
+TEST_P(SpoiledPortsFolder, IsRefusedByTheSimulatorExactlyWhenTheListsPassItOver) {
+    namespace fs = std::filesystem;
+    const SpoiledFolder& row = GetParam();
+    ScopedRuntimeDir runtime;
+    const fs::path ports = ports_folder::standardFolder();
+    ASSERT_EQ(runtime.ports(), ports.string());
+    fs::permissions(ports, row.ports);
+    if (row.portsIsALink) {
+        const fs::path elsewhere = ports.parent_path() / "elsewhere";
+        fs::rename(ports, elsewhere);
+        fs::create_directory_symlink(elsewhere, ports);
+    }
+    fs::permissions(ports.parent_path(), row.base);
+
+    const std::string passedOver = device_map::portsFolderDistrust();
+    const auto refused = sim::preparePortsFolder(ports.string());
+    EXPECT_EQ(passedOver.empty(), row.trusted) << passedOver;
+    EXPECT_EQ(!refused, row.trusted) << refused.value_or("");
+}
+
+constexpr auto kPrivate = std::filesystem::perms::owner_all;
+constexpr auto kOpen = std::filesystem::perms::all;
+constexpr auto kGroup = kPrivate | std::filesystem::perms::group_all;
+constexpr auto kSticky = kOpen | std::filesystem::perms::sticky_bit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SpoiledPortsFolder,
+    testing::Values(SpoiledFolder{"Private", kPrivate, kPrivate, false, true},
+                    SpoiledFolder{"OpenParent", kOpen, kPrivate, false, false},
+                    SpoiledFolder{"StickyParent", kSticky, kPrivate, false, true},
+                    SpoiledFolder{"GroupParent", kGroup, kPrivate, false, false},
+                    SpoiledFolder{"OpenFolder", kPrivate, kOpen, false, false},
+                    SpoiledFolder{"GroupFolder", kPrivate, kGroup, false, false},
+                    SpoiledFolder{"StickyFolder", kPrivate, kSticky, false, false},
+                    SpoiledFolder{"LinkedFolder", kPrivate, kPrivate, true, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace simtest
