@@ -412,8 +412,8 @@ int udevRuleCommand(const std::string& port, bool json, std::ostream& out, std::
 
 } // namespace
 
-int doctorCommand(const JobContext& ctx, std::ostream& out, std::ostream& err) {
-    const CliOptions& o = ctx.options;
+int doctorCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out,
+                  std::ostream& err) {
     if (o.udevRule) {
         if (o.args.size() != 1) {
             printError(err, "doctor --udev-rule takes one PORT");

@@ -3,8 +3,9 @@
 // name to the modem's answer, each check printed as it is made, ending with the most likely
 // cause, its fix and the command line that opens the modem as found.
 
-#include "cli/jobs.h"
+#include "cli/options.h"
+#include "station/jobs.h"
 
 #include <iosfwd>
 
-int doctorCommand(const JobContext& ctx, std::ostream& out, std::ostream& err);
+int doctorCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::ostream& err);

@@ -4,10 +4,10 @@
 #include "cli/produce_report.h"
 #include "cli/produce_setup.h"
 #include "cli/produce_watch.h"
-#include "cli/profile_input.h"
 #include "cli/unit_values.h"
 #include "platform/port_lookup.h"
 #include "production/journal_open.h"
+#include "station/profile_input.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -59,14 +59,13 @@ int programNow(const std::vector<std::string>& ports, ProduceContext pc, std::os
     recordResults(units, pc);
     int code = exitcode::kDone;
     for (const UnitOutcome& u : units) {
-        printUnit(u, pc.job.options.json, out);
+        printUnit(u, pc.json, out);
         code = std::max(code, u.exit);
     }
     return code;
 }
 
-int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
-    const CliOptions& o = ctx.options;
+int produce(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::ostream& err) {
     const std::string where = journalPlace(o);
     const std::string shown = production::shownJournal(where);
     if (o.report) {
@@ -96,8 +95,9 @@ int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
         loadOrResume(*journal, shown, units, err);
         printState(*journal, shown, err);
         SharedJournal shared(*journal);
-        const ProduceContext pc{
-            ctx, *base, shared, station, std::chrono::seconds(o.leaseSeconds), o.newUnit};
+        ProduceContext pc{ctx,      *base, shared, station, std::chrono::seconds(o.leaseSeconds),
+                          o.newUnit};
+        pc.json = o.json;
         return watchPorts(o.args, pc, out);
     }
     // The journal is opened (a server connected to) while the ports are opened and their modems
@@ -119,8 +119,8 @@ int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
                 JournalError(shown + ": not opened; nothing was claimed or written")));
         }
     });
-    const ProduceContext pc{ctx,      *base, shared, station, std::chrono::seconds(o.leaseSeconds),
-                            o.newUnit};
+    ProduceContext pc{ctx, *base, shared, station, std::chrono::seconds(o.leaseSeconds), o.newUnit};
+    pc.json = o.json;
     const int code = programNow(o.args, pc, out, [&] {
         opener.join();
         err << said.str();
@@ -133,9 +133,10 @@ int produce(const JobContext& ctx, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
-int produceCommand(const JobContext& ctx, std::ostream& out, std::ostream& err) {
+int produceCommand(const CliOptions& o, const JobContext& ctx, std::ostream& out,
+                   std::ostream& err) {
     try {
-        return produce(ctx, out, err);
+        return produce(o, ctx, out, err);
     } catch (const ProduceError& e) {
         printError(err, e.text);
         return exitcode::kUsage;

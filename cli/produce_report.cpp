@@ -1,11 +1,11 @@
 #include "cli/produce_report.h"
 
-#include "cli/jobs.h"
 #include "cli/json.h"
 #include "cli/printable.h"
-#include "cli/settings_keys.h"
 #include "production/journal_open.h"
 #include "protocol/text.h"
+#include "station/jobs.h"
+#include "station/settings_keys.h"
 
 #include <algorithm>
 #include <filesystem>

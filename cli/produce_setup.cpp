@@ -25,7 +25,7 @@ std::string journalPlace(const CliOptions& o) {
 }
 
 int64_t heldUnits(const production::Counts& c) {
-    return c.done + c.failed + c.left + c.claimed;
+    return c.done + c.failed + c.left + c.claimed + c.setAside;
 }
 
 std::string hostName() {
@@ -83,5 +83,7 @@ void loadOrResume(production::Journal& journal, const std::string& shown,
 void printState(production::Journal& journal, const std::string& shown, std::ostream& err) {
     const production::Counts c = journal.report().total;
     err << printable(shown) << ": " << heldUnits(c) << " units, " << c.done << " done, " << c.failed
-        << " failed, " << c.claimed << " claimed, " << c.left << " left\n";
+        << " failed, " << c.claimed << " claimed, "
+        << (c.setAside == 0 ? "" : std::to_string(c.setAside) + " set aside, ") << c.left
+        << " left\n";
 }

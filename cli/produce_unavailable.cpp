@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-int produceCommand(const JobContext&, std::ostream&, std::ostream& err) {
+int produceCommand(const CliOptions&, const JobContext&, std::ostream&, std::ostream& err) {
     printError(err, "produce: not available in this build (it needs the journal's SQLite and "
                     "PostgreSQL libraries); run it on a Linux station");
     return exitcode::kUsage;

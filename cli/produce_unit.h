@@ -2,11 +2,11 @@
 // One modem on one port of a production station: found, claimed a unit from the journal,
 // programmed with the base profile and the unit's values, verified, and its result recorded.
 
-#include "cli/jobs.h"
 #include "cli/produce_events.h"
 #include "production/address_holds.h"
 #include "production/journal.h"
 #include "production/shared_journal.h"
+#include "station/jobs.h"
 
 #include <functional>
 #include <optional>
@@ -24,6 +24,7 @@ struct ProduceContext {
     // The caller records the results with recordResults, all in one commit.
     bool recordLater = false;
     ProduceEvents* events = nullptr;           // told what each port does, when a view follows it
+    bool json = false;                         // the lines printed are JSON objects
     production::AddressHolds* holds = nullptr; // the addresses the station's ports work on
 };
 

@@ -122,7 +122,7 @@ std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceConte
             // otherwise wait in silence.
             if (!u.port.cannotOpen.empty() && u.port.cannotOpen != said) {
                 said = u.port.cannotOpen;
-                say(port + "  cannot be opened: " + said, pc.job.options.json, out);
+                say(port + "  cannot be opened: " + said, pc.json, out);
                 if (pc.events != nullptr) {
                     pc.events->cannotOpen(port, said);
                 }
@@ -152,7 +152,7 @@ void tellFinished(const UnitOutcome& u, const ProduceContext& pc) {
 }
 
 void watchPort(const std::string& port, const ProduceContext& pc, Watch& w, std::ostream& out) {
-    const bool json = pc.job.options.json;
+    const bool json = pc.json;
     while (!w.stopping()) {
         say(port + "  waiting for a modem", json, out);
         if (pc.events != nullptr) {
@@ -213,7 +213,7 @@ int watchPorts(const std::vector<std::string>& ports, const ProduceContext& stat
         } else if (std::chrono::steady_clock::now() - lastLook >= kJournalInterval) {
             lastLook = std::chrono::steady_clock::now();
             if (w.idle() && noUnitsLeft(pc.journal)) {
-                say("no units left in the journal", pc.job.options.json, out);
+                say("no units left in the journal", pc.json, out);
                 if (pc.events != nullptr) {
                     pc.events->noUnitsLeft();
                 }

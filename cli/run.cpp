@@ -1,12 +1,13 @@
 #include "cli/run.h"
+#include "cli/options.h"
 
 #include "cli/commands.h"
 #include "cli/doctor.h"
-#include "cli/jobs.h"
+#include "cli/found_text.h"
 #include "cli/json.h"
 #include "cli/printable.h"
 #include "cli/produce.h"
-#include "cli/profile_input.h"
+#include "cli/settings_json.h"
 #include "cli/terminal.h"
 #include "engine/factory_settings.h"
 #include "platform/device_map.h"
@@ -14,6 +15,8 @@
 #include "platform/line_input.h"
 #include "platform/port_identity.h"
 #include "protocol/text.h"
+#include "station/jobs.h"
+#include "station/profile_input.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,8 +93,8 @@ std::string resultJson(const PortResult& r) {
     if (r.movedLine) {
         out += ",\"modem_line\":" + lineJson(*r.movedLine);
     }
-    if (!r.foundJson.empty()) {
-        out += "," + r.foundJson;
+    if (const std::string found = foundJson(r); !found.empty()) {
+        out += "," + found;
     }
     if (!r.error.empty()) {
         out += ",\"error\":" + jsonString(r.error);
@@ -116,7 +119,7 @@ void printText(const PortResult& r, bool listSettings, std::ostream& out) {
         out << " address " << printable(toUtf8(r.address));
     }
     out << ", " << r.ms << " ms\n";
-    for (const auto& line : r.found) {
+    for (const auto& line : foundLines(r)) {
         out << "  " << printable(line) << "\n";
     }
     if (r.programmed && !r.stopped.empty()) {
@@ -283,15 +286,18 @@ Target factoryTarget() {
     return target;
 }
 
-int program(const std::vector<std::string>& ports, const Target& target, const JobContext& ctx,
-            std::ostream& out, std::ostream& err, const Walk& walk = walks::kSave) {
+int program(const std::vector<std::string>& ports, const Target& target, const CliOptions& o,
+            const JobContext& ctx, std::ostream& out, std::ostream& err,
+            const Walk& walk = walks::kSave) {
     const auto results = onEveryPort(
         ports, [&](const std::string& port) { return programJob(port, target, ctx, walk); });
-    return report(results, ctx.options, false, out, err);
+    return report(results, o, false, out, err);
 }
 
 int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
-    const JobContext ctx{o, traceSink(o.trace), &gInterrupted};
+    const JobOptions jobOptions{o.baud,         o.parity, o.stopBits, o.timeoutMs,
+                                o.timeoutGiven, o.paced,  o.fix};
+    const JobContext ctx{jobOptions, traceSink(o.trace), &gInterrupted};
     const std::string& c = o.command;
     if (c == "ports") {
         return portsCommand(o, ctx, out, err);
@@ -306,7 +312,7 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         if (auto* e = std::get_if<ProfileError>(&profile)) {
             return usageError(e->text + "; nothing was sent", err);
         }
-        return program(o.args, std::get<Target>(profile), ctx, out, err);
+        return program(o.args, std::get<Target>(profile), o, ctx, out, err);
     }
     if (c == "set") {
         std::vector<std::string> ports;
@@ -314,10 +320,10 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         if (auto* e = std::get_if<std::string>(&target)) {
             return usageError(*e, err);
         }
-        return program(ports, std::get<Target>(target), ctx, out, err);
+        return program(ports, std::get<Target>(target), o, ctx, out, err);
     }
     if (c == "reset") {
-        return program(o.args, factoryTarget(), ctx, out, err, walks::kFactoryReset);
+        return program(o.args, factoryTarget(), o, ctx, out, err, walks::kFactoryReset);
     }
     if (c == "send") {
         const std::vector<std::string> lines(o.args.begin() + 1, o.args.end());
@@ -339,14 +345,14 @@ int dispatch(const CliOptions& o, std::ostream& out, std::ostream& err) {
         return report(pairJob(o.args[0], o.args[1], ctx), o, false, out, err);
     }
     if (c == "doctor") {
-        return doctorCommand(ctx, out, err);
+        return doctorCommand(o, ctx, out, err);
     }
     if (c == "produce") {
-        return produceCommand(ctx, out, err);
+        return produceCommand(o, ctx, out, err);
     }
     if (c == "term") {
         const auto typed = standardInput();
-        return runTerminal(o.args[0], ctx, *typed, out, err);
+        return runTerminal(o.args[0], o, ctx, *typed, out, err);
     }
     return usageError(c + ": not available in this build", err);
 }

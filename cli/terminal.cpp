@@ -161,9 +161,8 @@ void send(Exchange& x, LineInput& typed) {
 
 } // namespace
 
-int runTerminal(const std::string& port, const JobContext& ctx, LineInput& typed, std::ostream& out,
-                std::ostream& err) {
-    const CliOptions& o = ctx.options;
+int runTerminal(const std::string& port, const CliOptions& o, const JobContext& ctx,
+                LineInput& typed, std::ostream& out, std::ostream& err) {
     std::ofstream log;
     if (!o.log.empty()) {
         log.open(profile::nativePath(fromBytes(o.log)), std::ios::app);
@@ -173,7 +172,7 @@ int runTerminal(const std::string& port, const JobContext& ctx, LineInput& typed
         }
     }
     SerialLine line;
-    const LineSettings settings = lineSettings(o, o.baud.value_or(115200));
+    const LineSettings settings = lineSettings(ctx.options, o.baud.value_or(115200));
     if (auto error = line.open(port, settings); !error.empty()) {
         printError(err, error);
         return exitcode::kNoModem;
@@ -193,8 +192,8 @@ int runTerminal(const std::string& port, const JobContext& ctx, LineInput& typed
     return exitcode::kDone;
 }
 
-int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in, std::ostream& out,
-                std::ostream& err) {
+int runTerminal(const std::string& port, const CliOptions& o, const JobContext& ctx,
+                std::istream& in, std::ostream& out, std::ostream& err) {
     StreamInput typed(in);
-    return runTerminal(port, ctx, typed, out, err);
+    return runTerminal(port, o, ctx, typed, out, err);
 }

@@ -4,14 +4,15 @@
 // kept in a log file. It ends at the end of input, on an interrupt, or at once when the line
 // goes away.
 
-#include "cli/jobs.h"
+#include "cli/options.h"
+#include "station/jobs.h"
 
 #include <iosfwd>
 
 class LineInput;
 
-int runTerminal(const std::string& port, const JobContext& ctx, LineInput& typed, std::ostream& out,
-                std::ostream& err);
+int runTerminal(const std::string& port, const CliOptions& o, const JobContext& ctx,
+                LineInput& typed, std::ostream& out, std::ostream& err);
 // The same with lines from a stream.
-int runTerminal(const std::string& port, const JobContext& ctx, std::istream& in, std::ostream& out,
-                std::ostream& err);
+int runTerminal(const std::string& port, const CliOptions& o, const JobContext& ctx,
+                std::istream& in, std::ostream& out, std::ostream& err);

@@ -1,6 +1,6 @@
 #include "cli/unit_values.h"
 
-#include "cli/settings_keys.h"
+#include "station/settings_keys.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // anything is written, so a typing error in row 900 is found before unit 1 is programmed.
 // Tables come as spreadsheets save them: ',' ';' or tab separated, header keys in any case.
 
-#include "cli/settings_keys.h"
+#include "station/settings_keys.h"
 
 #include <map>
 #include <string>

@@ -5,8 +5,8 @@
 #include "cli/produce_setup.h"
 #include "cli/produce_unit.h"
 #include "cli/produce_watch.h"
-#include "cli/profile_input.h"
 #include "production/journal_open.h"
+#include "station/profile_input.h"
 
 #include <QMetaObject>
 #include <ostream>
@@ -155,7 +155,8 @@ void ProductionRun::work(const ProductionSetup& setup) {
         loadOrResume(*journal, shown, units, said);
         post([this, s = qs(shown)] { emit started(s); });
         production::SharedJournal shared(*journal);
-        const JobContext ctx{o, {}, &interrupted_};
+        const JobOptions jobOptions{};
+        const JobContext ctx{jobOptions, {}, &interrupted_};
         Events events(*this);
         ProduceContext pc{ctx,
                           base,

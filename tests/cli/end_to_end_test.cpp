@@ -2,11 +2,11 @@
 // through the same entry point as the program, judged by exit code, output and what the
 // modems hold afterwards.
 
-#include "cli/jobs.h"
 #include "cli/run.h"
-#include "cli/serial_line.h"
 #include "cli/terminal.h"
 #include "platform/port_lock.h"
+#include "station/jobs.h"
+#include "station/serial_line.h"
 #include "tests/cli/cli_outcome.h"
 #include "tests/cli/cli_process.h"
 #include "tests/sim/program_support.h"
@@ -141,7 +141,7 @@ TEST_F(CliLive, AWriteCutShortSaysHowFarItCame) {
 // modem is now and how to reach it there.
 TEST_F(CliLive, AWriteStoppedAfterALineSettingSaysWhereTheModemNowIs) {
     start({"--port", "COM81"});
-    CliOptions options;
+    const JobOptions options;
     std::atomic<bool> stop{false};
     const JobContext ctx{options,
                          [&](const std::string&, char mark, std::string_view text) {
@@ -325,11 +325,12 @@ TEST_F(CliLive, TermSendsTypedLinesAndLogsBothDirections) {
     CliOptions options;
     options.hex = true;
     options.log = folder() + "/term.log";
-    const JobContext ctx{options, {}, nullptr};
+    const JobOptions jobOptions;
+    const JobContext ctx{jobOptions, {}, nullptr};
     std::istringstream typed("AT\r\nATB?\n");
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(runTerminal("COM81", ctx, typed, out, err), 0) << err.str();
+    EXPECT_EQ(runTerminal("COM81", options, ctx, typed, out, err), 0) << err.str();
     EXPECT_TRUE(has(err.str(), "Connected to COM81 (")) << err.str();
     EXPECT_TRUE(has(out.str(), "< 41 54 0D 0A\n")) << out.str(); // the echo of "AT"
     // Exactly the bytes sent: the typed CR is not doubled, the one sent is shown.

@@ -5,13 +5,13 @@
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/printable.h"
-#include "cli/profile_input.h"
 #include "cli/run.h"
-#include "cli/settings_keys.h"
 #include "engine/factory_settings.h"
 #include "engine/settings_codec.h"
 #include "platform/profile.h"
 #include "protocol/text.h"
+#include "station/profile_input.h"
+#include "station/settings_keys.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

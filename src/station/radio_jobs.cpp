@@ -1,9 +1,8 @@
 // Jobs with another device on the air: the modem searches, connects to one, or two modems are
 // programmed as a pair.
 
-#include "cli/jobs.h"
+#include "station/jobs.h"
 
-#include "cli/json.h"
 #include "engine/codes.h"
 #include "engine/inquiry_line.h"
 #include "engine/pairing.h"
@@ -28,15 +27,11 @@ PortResult searchJob(const std::string& port, const JobContext& ctx) {
         session.walk(walks::kCancelSearch);
         job.live().run(kCancelLimitMs);
     }
-    std::string json;
+    result.devices.emplace();
     for (const std::string& raw : job.live().searchRows()) {
         const std::string line(withoutLineEnd(raw));
-        const std::wstring plain = inquiry::addressOfLine(line);
-        result.found.push_back(line);
-        json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(line) +
-                ",\"address\":" + jsonString(toUtf8(plain)) + "}";
+        result.devices->push_back({line, toUtf8(inquiry::addressOfLine(line))});
     }
-    result.foundJson = "\"devices\":[" + json + "]";
     if (!ended && job.live().interrupted()) {
         job.fail(exitcode::kNotTaken, port + ": interrupted; the search was cancelled");
     } else if (!ended || session.failure()) {
@@ -72,12 +67,12 @@ std::vector<std::string> connectChanges(const ModemSettings& before, const std::
 }
 
 // How long a connect waits for its link: ten seconds unless --timeout says otherwise.
-int linkWaitMs(const CliOptions& o) {
+int linkWaitMs(const JobOptions& o) {
     return o.timeoutGiven ? o.timeoutMs : kLinkWaitMs;
 }
 
 // The modem is given up to a second to answer each poll.
-LinkWaitPlan linkWaitPlan(const CliOptions& o) {
+LinkWaitPlan linkWaitPlan(const JobOptions& o) {
     LinkWaitPlan plan;
     plan.limit = ticksFor(linkWaitMs(o));
     plan.quiet = ticksFor(std::clamp(o.timeoutMs, 300, 1000));
@@ -136,14 +131,14 @@ PortResult connectJob(const std::string& port, const std::string& address, const
     job.live().run(linkWaitMs(ctx.options) + kConnectLimitMs);
     const std::string dashed = toUtf8(dashedAddress(plain));
     if (session.linkUp()) {
-        result.found.push_back("linked to " + dashed);
-        result.foundJson = "\"linked\":true";
+        result.link = LinkSeen::Up;
+        result.linkedTo = toUtf8(plain);
     } else if (job.live().interrupted()) {
         job.fail(exitcode::kNotTaken, port + ": interrupted while waiting for the link");
     } else if (job.live().lineGone()) {
         job.fail(exitcode::kNoModem, port + ": the line went away while waiting for the link");
     } else {
-        result.foundJson = "\"linked\":false";
+        result.link = LinkSeen::Down;
         job.fail(exitcode::kNotTaken,
                  port + ": no link to " + dashed + " within " +
                      secondsText(linkWaitMs(ctx.options)) +
@@ -189,8 +184,7 @@ void reportSide(Job& job, CheckResult check, const ModemSettings& wanted,
     }
     case CheckResult::Linked:
         // A linked modem passes commands to its peer: its link is the proof, not a listing.
-        result.found.emplace_back("linked: its listing request reached the other modem");
-        result.foundJson = "\"linked\":true";
+        result.link = LinkSeen::ThroughPeer;
         return;
     case CheckResult::Unreadable:
         result.failed = result.changed;

@@ -19,11 +19,7 @@ std::optional<std::string> setValue(Target& target, Key key, std::string_view va
 ModemSettings wantedFrom(const ModemSettings& read, const Target& target);
 bool sameValue(Key key, const ModemSettings& a, const ModemSettings& b);
 
-// One key's value as JSON ("VANTORELL", 115200, true) and as text for people.
-std::string jsonValue(Key key, const ModemSettings& s);
+// One key's value as text for people ("VANTORELL", "115200", "on").
 std::string textValue(Key key, const ModemSettings& s);
-// A modem's own address as JSON: the 12 hexadecimal digits `connect` and bond= take, the same
-// form as "bond" (an address that is not one comes as it is).
-std::string addressJson(const std::wstring& address);
 // "115200 8N1" for the modem's line settings.
 std::string lineText(const ModemSettings& s);

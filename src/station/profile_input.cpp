@@ -1,4 +1,4 @@
-#include "cli/profile_input.h"
+#include "station/profile_input.h"
 
 #include "engine/settings_codec.h"
 #include "platform/profile.h"

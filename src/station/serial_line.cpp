@@ -1,4 +1,4 @@
-#include "cli/serial_line.h"
+#include "station/serial_line.h"
 
 #include "platform/device_map.h"
 #include "platform/port_lookup.h"

@@ -2,9 +2,8 @@
 // What one command does on one port, reply-driven. Each job opens its own line, so several run
 // side by side, one thread each.
 
-#include "cli/live_session.h"
-#include "cli/options.h"
-#include "cli/settings_keys.h"
+#include "station/live_session.h"
+#include "station/settings_keys.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,10 +30,49 @@ inline constexpr int kCancelLimitMs = 200;
 // Ticks of 10 ms for a time in milliseconds, rounded up.
 int32_t ticksFor(int ms);
 
+// How a job finds and talks to its modem, as the shell was asked.
+struct JobOptions {
+    std::optional<uint32_t> baud;
+    std::optional<uint8_t> parity;   // 0 none, 1 odd, 2 even
+    std::optional<uint8_t> stopBits; // 0 one, 1 two (the modem's own numbering)
+    int timeoutMs = 2000;            // per command, counted in silence
+    bool timeoutGiven = false;       // ... and then also each probe try's wait
+    bool paced = false;              // the window's fixed pauses, tick for tick
+    bool fix = false;                // find: switch echo and result codes back on
+};
+
 struct JobContext {
-    const CliOptions& options;
+    const JobOptions& options;
     TraceSink trace;
     const std::atomic<bool>* interrupted = nullptr;
+};
+
+// One line sent as it was typed, and the lines that came back.
+struct SentLine {
+    std::string text;
+    std::vector<std::string> answer;
+};
+
+// A row of a search's results, and the address it carries (12 hexadecimal digits, or empty).
+struct FoundDevice {
+    std::string line;
+    std::string address;
+};
+
+// Where find met the modem.
+struct FoundAt {
+    LineSettings line;
+    bool echo = false;
+    bool resultCodes = false;
+};
+
+// What a job saw of the modem's link to another.
+enum class LinkSeen {
+    Unknown,
+    CommandMode, // its listing says the link is up while it answers commands
+    Up,          // connect: the link came up
+    Down,        // connect: no link within the wait
+    ThroughPeer, // its listing request reached the other modem
 };
 
 struct PortResult {
@@ -55,8 +93,12 @@ struct PortResult {
     std::vector<std::string> notSent;
     std::optional<LineSettings> movedLine; // the modem took line settings the port did not follow
     std::string error;                     // for standard error
-    std::vector<std::string> found;        // what find or send learned, as text lines
-    std::string foundJson;                 // ... and as JSON members
+    // What send, search, find and connect learned, for the shell to show.
+    std::optional<std::vector<SentLine>> sent;
+    std::optional<std::vector<FoundDevice>> devices;
+    std::optional<FoundAt> foundAt;
+    LinkSeen link = LinkSeen::Unknown;
+    std::string linkedTo; // connect: the address the link came up with (12 hexadecimal digits)
     // For a listing of ports: why the port could not be opened, or what a probe tried without
     // an answer; whether the modem is (or its line shows it is) linked to another.
     std::string cannotOpen;
@@ -137,14 +179,14 @@ std::string linkAdvice(const std::string& port);
 std::string reopenCommand(const std::string& port, const LineSettings& line);
 
 // The line settings the options ask for, at `rate`.
-LineSettings lineSettings(const CliOptions& options, uint32_t rate);
+LineSettings lineSettings(const JobOptions& options, uint32_t rate);
 // The speeds a probe tries: the one asked for, or the usual one, the probe's fallbacks and, for
 // a rescue, every other speed.
-std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed);
+std::vector<uint32_t> probeSpeeds(const JobOptions& o, bool everySpeed);
 // Every speed, then both stop-bit settings, then the three parities (as far as the options leave
 // them open).
-std::vector<LineSettings> everyFraming(const CliOptions& o);
-ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries);
+std::vector<LineSettings> everyFraming(const JobOptions& o);
+ProbePlan probePlan(const JobOptions& o, const std::vector<LineSettings>& tries);
 // How long a probe may run at most, late answers asked again included.
 int probeLimitMs(const ProbePlan& plan);
 // Keys in the order the save walk sends their settings.

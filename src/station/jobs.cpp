@@ -1,6 +1,5 @@
-#include "cli/jobs.h"
+#include "station/jobs.h"
 
-#include "cli/json.h"
 #include "engine/codes.h"
 #include "engine/entries.h"
 #include "engine/inquiry_line.h"
@@ -57,16 +56,12 @@ bool isEscapeSequence(const std::string& text) {
     return text == "+++";
 }
 
-// One sent text and what came back, as text lines and a JSON member.
-void noteAnswer(PortResult& result, std::string& json, const std::string& text,
-                std::vector<std::string> answer) {
-    result.found.push_back("> " + text);
+// One sent text and what came back.
+void noteAnswer(PortResult& result, const std::string& text, std::vector<std::string> answer) {
     for (auto& a : answer) {
         a = std::string(withoutLineEnd(a));
-        result.found.push_back("< " + a);
     }
-    json += std::string(json.empty() ? "" : ",") + "{\"line\":" + jsonString(text) +
-            ",\"answer\":" + jsonList(answer) + "}";
+    result.sent->push_back({text, std::move(answer)});
 }
 
 } // namespace
@@ -81,7 +76,7 @@ std::string linkAdvice(const std::string& port) {
            "power-cycle the modem";
 }
 
-std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed) {
+std::vector<uint32_t> probeSpeeds(const JobOptions& o, bool everySpeed) {
     if (o.baud) {
         return {*o.baud};
     }
@@ -102,7 +97,7 @@ std::vector<uint32_t> probeSpeeds(const CliOptions& o, bool everySpeed) {
     return speeds;
 }
 
-ProbePlan probePlan(const CliOptions& o, const std::vector<LineSettings>& tries) {
+ProbePlan probePlan(const JobOptions& o, const std::vector<LineSettings>& tries) {
     ProbePlan plan;
     plan.tries = tries;
     plan.confirmLate = true;
@@ -161,7 +156,7 @@ bool Job::openForProbe() {
 }
 
 bool Job::open() {
-    const CliOptions& o = ctx_.options;
+    const JobOptions& o = ctx_.options;
     if (!openForProbe()) {
         return false;
     }
@@ -331,7 +326,7 @@ std::string reopenCommand(const std::string& port, const LineSettings& line) {
     return command;
 }
 
-LineSettings lineSettings(const CliOptions& options, uint32_t rate) {
+LineSettings lineSettings(const JobOptions& options, uint32_t rate) {
     LineSettings line;
     line.baudRate = rate;
     line.parity = options.parity.value_or(0);
@@ -360,9 +355,7 @@ PortResult readJob(const std::string& port, const JobContext& ctx) {
         if (result.settings->atS == 1) {
             // In command mode with its link kept (after an escape): it answers, the link stays.
             result.linked = true;
-            result.found.emplace_back(
-                "linked: its link to another modem is up (the modem is in command mode)");
-            result.foundJson = "\"linked\":true";
+            result.link = LinkSeen::CommandMode;
         }
     }
     return result;
@@ -389,7 +382,7 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
     const int quietMs = std::min(ctx.options.timeoutMs, 300);
     // What is left of the probe's answer (its "OK") is not the first line's.
     job.live().listen(kProbeTailMs);
-    std::string json;
+    result.sent.emplace();
     size_t sent = 0;
     for (const std::string& text : lines) {
         if (job.live().interrupted()) {
@@ -405,9 +398,8 @@ PortResult sendJob(const std::string& port, const std::vector<std::string>& line
         job.live().takeLoose();
         job.live().session().sendRaw(text);
         job.live().listen(quietMs);
-        noteAnswer(result, json, text, job.live().takeLoose());
+        noteAnswer(result, text, job.live().takeLoose());
     }
-    result.foundJson = "\"sent\":[" + json + "]";
     return result;
 }
 
@@ -421,7 +413,7 @@ PortResult rawJob(const std::string& port, const std::vector<std::string>& texts
     LiveSession& live = job.live();
     live.link().start(walks::kTerminal); // whatever comes back is kept as lines
     const int quietMs = std::min(ctx.options.timeoutMs, 300);
-    std::string json;
+    result.sent.emplace();
     for (const std::string& text : texts) {
         const bool escape = isEscapeSequence(text);
         if (escape) {
@@ -438,8 +430,7 @@ PortResult rawJob(const std::string& port, const std::vector<std::string>& texts
             live.hold(kEscapeGuardMs);
         }
         live.listen(quietMs);
-        noteAnswer(result, json, text, live.takeLoose());
+        noteAnswer(result, text, live.takeLoose());
     }
-    result.foundJson = "\"sent\":[" + json + "]";
     return result;
 }

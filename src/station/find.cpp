@@ -1,9 +1,8 @@
 // Rescue: a modem at unknown line settings, perhaps with echo and result codes off.
 
-#include "cli/jobs.h"
-#include "cli/json.h"
 #include "engine/codes.h"
 #include "protocol/text.h"
+#include "station/jobs.h"
 
 #include <algorithm>
 
@@ -16,7 +15,7 @@ std::vector<T> oneOrAll(const std::optional<T>& given, std::vector<T> all) {
 
 } // namespace
 
-std::vector<LineSettings> everyFraming(const CliOptions& o) {
+std::vector<LineSettings> everyFraming(const JobOptions& o) {
     std::vector<LineSettings> tries;
     for (const uint32_t rate : probeSpeeds(o, true)) {
         for (const uint8_t stop : oneOrAll<uint8_t>(o.stopBits, {0, 1})) {
@@ -54,13 +53,7 @@ PortResult findJob(const std::string& port, const JobContext& ctx) {
     const ModemSettings read = session.link().read();
     const bool echo = found->reply == ProbeReply::Echo;
     const bool codes = listed ? !isQuiet(read) : found->reply == ProbeReply::Ok;
-    result.found.push_back("found at " + describeLine(found->line) + ", echo " +
-                           (echo ? "on" : "off") + ", result codes " + (codes ? "on" : "off"));
-    result.foundJson = "\"line\":{\"baud\":" + std::to_string(found->line.baudRate) +
-                       ",\"parity\":\"" + parityName(found->line.parity) +
-                       "\",\"stop_bits\":" + (found->line.stopBits == 2 ? "2" : "1") +
-                       "},\"echo\":" + (echo ? "true" : "false") +
-                       ",\"result_codes\":" + (codes ? "true" : "false");
+    result.foundAt = FoundAt{found->line, echo, codes};
     if (listed) {
         ModemSettings withAddress = read;
         withAddress.address = result.address;

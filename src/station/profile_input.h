@@ -3,7 +3,7 @@
 // can hold just the settings to change. The whole file is checked before anything is sent:
 // every line must mean something to the reader, so a misspelt key is an error, not a no-op.
 
-#include "cli/settings_keys.h"
+#include "station/settings_keys.h"
 
 #include <string>
 #include <variant>

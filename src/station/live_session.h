@@ -3,8 +3,8 @@
 // as they come and a tick every 10 ms, as the window's timer does; in reply-driven pacing every
 // step whose reply is in goes on at once instead of at the next tick.
 
-#include "cli/serial_line.h"
 #include "engine/modem_session.h"
+#include "station/serial_line.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,5 @@
-#include "cli/settings_keys.h"
+#include "station/settings_keys.h"
 
-#include "cli/json.h"
 #include "protocol/baud.h"
 #include "protocol/text.h"
 
@@ -132,23 +131,6 @@ ModemSettings wantedFrom(const ModemSettings& read, const Target& target) {
         }
     }
     return wanted;
-}
-
-std::string jsonValue(Key key, const ModemSettings& s) {
-    const SettingRow& row = rowOf(key);
-    switch (row.kind) {
-    case SettingKind::Switch: return switchIsOn(row, s) ? "true" : "false";
-    case SettingKind::Text: return jsonString(toUtf8(s.*row.text));
-    case SettingKind::Bond: return addressJson(s.*row.text);
-    case SettingKind::Choice:
-        return row.wordsAreNumbers ? wordOf(row, s) : jsonString(wordOf(row, s));
-    case SettingKind::Baud: return rateOf(s) ? std::to_string(*rateOf(s)) : "null";
-    }
-    return "null";
-}
-
-std::string addressJson(const std::wstring& address) {
-    return jsonString(toUtf8(plainAddress(address).value_or(address)));
 }
 
 std::string textValue(Key key, const ModemSettings& s) {

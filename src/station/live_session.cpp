@@ -1,4 +1,4 @@
-#include "cli/live_session.h"
+#include "station/live_session.h"
 
 #include <array>
 #include <chrono>
