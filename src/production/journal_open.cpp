@@ -1,9 +1,13 @@
 #include "production/journal_open.h"
 
-#include "production/journal_postgres.h"
-#include "production/journal_sqlite.h"
+#include "platform/module_loader.h"
+#include "production/journal_module.h"
+#include "production/journal_sql.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 namespace production {
 
@@ -27,6 +31,65 @@ std::string hideQueryPasswords(std::string query) {
         }
     }
     return query;
+}
+
+struct Backend {
+    const char* kind;
+    const char* module;
+};
+constexpr Backend kSqlite{"SQLite", "vantorell-journal-sqlite"};
+constexpr Backend kPostgres{"PostgreSQL", "vantorell-journal-postgresql"};
+
+// Set, the one folder the modules are looked for in (the tests' own, a developer's).
+constexpr const char* kModulesVariable = "VANTORELL_JOURNAL_MODULES";
+
+// Only the user's own choice and the program's folders: never the working folder, nor one that
+// a file or a journal's name could point to, since whatever is loaded runs as the program.
+std::vector<std::filesystem::path> moduleFolders(const char* chosen) {
+    if (chosen != nullptr) {
+        return {chosen};
+    }
+    const std::filesystem::path program = module_loader::programFolder();
+    if (program.empty()) {
+        return {};
+    }
+    // The installed layout, which the build folder repeats; then a program copied on its own.
+    return {(program / VANTORELL_MODULES_FROM_BIN).lexically_normal(), program};
+}
+
+JournalConnect loadConnect(const Backend& backend) {
+    const char* chosen = std::getenv(kModulesVariable);
+    if (chosen != nullptr && *chosen == '\0') {
+        chosen = nullptr;
+    }
+    const std::string file = module_loader::fileName(backend.module);
+    const std::string remedy =
+        std::string(": reinstall vantorell, or build the target ") + backend.module;
+    std::string looked;
+    for (const std::filesystem::path& folder : moduleFolders(chosen)) {
+        const std::filesystem::path path = folder / file;
+        looked += (looked.empty() ? "" : ", ") + folder.string();
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) {
+            continue;
+        }
+        std::string why;
+        if (void* entry = module_loader::entry(path, VANTORELL_JOURNAL_ENTRY, why)) {
+            return reinterpret_cast<JournalConnect>(entry);
+        }
+        throw JournalError("the " + std::string(backend.kind) + " journal cannot use " +
+                           path.string() + " (" + why + ")" + remedy);
+    }
+    if (chosen != nullptr) {
+        looked += std::string(", as ") + kModulesVariable + " says";
+    }
+    throw JournalError("the " + std::string(backend.kind) + " journal needs " + file +
+                       " (looked in " + (looked.empty() ? "no folder" : looked) + ")" + remedy);
+}
+
+std::unique_ptr<Journal> openWith(const Backend& backend, const std::string& where) {
+    const JournalConnect connect = loadConnect(backend);
+    return sqlJournal(std::unique_ptr<sql::Connection>(connect(where, shownJournal(where))));
 }
 
 } // namespace
@@ -58,6 +121,14 @@ std::string shownJournal(const std::string& where) {
 
 std::unique_ptr<Journal> openJournal(const std::string& where) {
     return isServerJournal(where) ? openPostgresJournal(where) : openSqliteJournal(where);
+}
+
+std::unique_ptr<Journal> openSqliteJournal(const std::string& path) {
+    return openWith(kSqlite, path);
+}
+
+std::unique_ptr<Journal> openPostgresJournal(const std::string& url) {
+    return openWith(kPostgres, url);
 }
 
 } // namespace production

@@ -15,6 +15,14 @@ bool isServerJournal(const std::string& where);
 // Throws JournalError, whose text never holds a password.
 std::unique_ptr<Journal> openJournal(const std::string& where);
 
+// The journal in an SQLite file, which is made if it is not there.
+std::unique_ptr<Journal> openSqliteJournal(const std::string& path);
+
+// The journal in the PostgreSQL database of
+// "postgresql://[user[:password]@][host][:port]/database[?...]", whose tables are made if it is
+// empty.
+std::unique_ptr<Journal> openPostgresJournal(const std::string& url);
+
 // `where` as it may be shown or logged: a password in it is replaced by "***".
 std::string shownJournal(const std::string& where);
 

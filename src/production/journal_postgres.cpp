@@ -1,7 +1,8 @@
-#include "production/journal_postgres.h"
+// The journal in a PostgreSQL database, shared by the stations of a line: the module
+// vantorell-journal-postgresql.
 
-#include "production/journal_open.h"
-#include "production/journal_sql.h"
+#include "production/journal.h"
+#include "production/journal_module.h"
 
 #include <libpq-fe.h>
 
@@ -34,7 +35,7 @@ std::string numbered(std::string_view text) {
 
 class PostgresConnection final : public sql::Connection {
 public:
-    explicit PostgresConnection(const std::string& url) : where_(shownJournal(url)) {
+    PostgresConnection(const std::string& url, const std::string& shown) : where_(shown) {
         // Keywords before the URL are defaults; the URL's own settings win.
         const std::array<const char*, 4> keys{"connect_timeout", "application_name", "dbname",
                                               nullptr};
@@ -149,8 +150,9 @@ sql::Result PostgresConnection::run(std::string_view text, const std::vector<sql
 
 } // namespace
 
-std::unique_ptr<Journal> openPostgresJournal(const std::string& url) {
-    return sqlJournal(std::make_unique<PostgresConnection>(url));
-}
-
 } // namespace production
+
+production::sql::Connection* vantorell_journal_connect_1(const std::string& where,
+                                                         const std::string& shown) {
+    return new production::PostgresConnection(where, shown);
+}

@@ -1,6 +1,8 @@
-#include "production/journal_sqlite.h"
+// The journal in one SQLite file, for the stations of one machine or a shared folder: the module
+// vantorell-journal-sqlite.
 
-#include "production/journal_sql.h"
+#include "production/journal.h"
+#include "production/journal_module.h"
 
 #include <sqlite3.h>
 
@@ -136,8 +138,9 @@ sql::Result SqliteConnection::run(std::string_view text, const std::vector<sql::
 
 } // namespace
 
-std::unique_ptr<Journal> openSqliteJournal(const std::string& path) {
-    return sqlJournal(std::make_unique<SqliteConnection>(path));
-}
-
 } // namespace production
+
+production::sql::Connection* vantorell_journal_connect_1(const std::string& where,
+                                                         const std::string&) {
+    return new production::SqliteConnection(where);
+}

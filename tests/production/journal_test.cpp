@@ -3,7 +3,6 @@
 
 #include "production/journal_open.h"
 #include "production/journal_schema.h"
-#include "production/journal_sqlite.h"
 #include "production/shared_journal.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/temp_dir.h"
