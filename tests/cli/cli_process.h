@@ -2,7 +2,10 @@
 // vantorell-cli itself as a child process, for what only a real process shows: signals, a
 // standard input that stays open, the exit status. Its output and errors go to files.
 
+#include "tests/support/child_process.h"
+
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,18 +19,15 @@ public:
 
     // Writes to the program's standard input, which stays open until the program ends.
     void type(const std::string& text);
-    void signal(int number);
-    // The exit status once the program has ended, 1000 + the signal that killed it, or -1 when
-    // it still runs after `limit`.
+    void signal(int number) { child_->signal(number); }
+    // The exit status once the program has ended, 1000 + the signal that killed it (told apart
+    // from the 128 + n the program exits with after handling signal n), or -1 when it still
+    // runs after `limit`.
     int wait(std::chrono::milliseconds limit);
-    std::string output() const;
-    std::string errors() const;
+    std::string output() const { return child_->output(); }
+    std::string errors() const { return child_->errors(); }
 
 private:
-    bool running();
-
-    int pid_ = -1;
-    int status_ = -1;
     int input_ = -1;
-    std::string folder_;
+    std::optional<ChildProcess> child_;
 };

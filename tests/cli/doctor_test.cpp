@@ -5,6 +5,7 @@
 #include "cli/run.h"
 #include "tests/cli/cli_outcome.h"
 #include "tests/sim/program_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lock_folder.h"
 #include "tests/support/runtime_dir.h"
 #include "tests/support/sleeper.h"
@@ -12,12 +13,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -191,15 +189,15 @@ TEST_P(DoctorHeld, AnotherProgramWithThePortOpen) {
     start(c.sim);
     const int fd = ::open(device().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const pid_t holder = simtest::spawnProgram({"/bin/sh", "-c", c.holder}, fd, "", "");
+    ChildProcess shell({"/bin/sh", "-c", c.holder}, fd);
     ::close(fd);
+    const pid_t holder = shell.pid();
     ASSERT_GT(holder, 0);
     // The shell becomes sleep once it has done all it was to do with the device.
     EXPECT_TRUE(simtest::eventually([&] { return programName(holder) == "sleep"; },
                                     std::chrono::seconds(3)));
     const Outcome r = cli({"doctor", "COM81"});
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    shell.kill();
 
     EXPECT_EQ(r.code, c.code) << r.out;
     EXPECT_TRUE(has(r.out, withPid("COM81  users    warn in use by sleep (process %): what it "
@@ -256,9 +254,9 @@ TEST_F(DoctorLive, AUserOutsideTheDevicesGroupIsToldHowToJoinIt) {
         GTEST_SKIP() << "needs root and setpriv";
     }
     const char* user = "vantorell-doctor";
-    if (::getpwnam(user) == nullptr &&
-        std::system("useradd --system --no-create-home --shell /usr/sbin/nologin "
-                    "vantorell-doctor >/dev/null 2>&1") != 0) {
+    if (::getpwnam(user) == nullptr && ChildProcess({"useradd", "--system", "--no-create-home",
+                                                     "--shell", "/usr/sbin/nologin", user})
+                                               .wait(std::chrono::seconds(30)) != 0) {
         GTEST_SKIP() << "cannot make the user " << user;
     }
     start({});
@@ -270,15 +268,13 @@ TEST_F(DoctorLive, AUserOutsideTheDevicesGroupIsToldHowToJoinIt) {
     const std::string output = locks_.path().string() + "/doctor-as-user.txt";
     const std::string who = std::string("--reuid=") + user;
     const std::string whose = std::string("--regid=") + user;
-    const pid_t child = simtest::spawnProgram(
+    ChildProcess doctor(
         {"/usr/bin/setpriv", who, whose, "--clear-groups", VANTORELL_CLI_PATH, "doctor", device()},
-        -1, output, "");
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::ifstream in(output);
-    const std::string out((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(WEXITSTATUS(status), 3) << out;
+        -1, output);
+    ASSERT_TRUE(doctor.started());
+    const int status = doctor.wait(std::chrono::seconds(60));
+    const std::string out = doctor.output();
+    EXPECT_EQ(status, 3) << out;
     EXPECT_TRUE(has(out, "access   FAIL")) << out;
     EXPECT_TRUE(has(out, device() + " is root:dialout 0660")) << out;
     EXPECT_TRUE(has(out, "usermod -aG dialout")) << out;

@@ -4,11 +4,10 @@
 // which names the program in VT_WINDOWS_CLI; without it every test is skipped.
 
 #include "tests/sim/program_support.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,14 +23,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
 
 bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -80,27 +71,12 @@ protected:
     }
 
     Outcome cli(const std::vector<std::string>& args) const {
-        const std::string errFile = folder_.path() + "/stderr";
-        std::string command =
-            quoted(VANTORELL_SOURCE_DIR "/scripts/wine-run.sh") + " " + quoted(program_);
-        for (const auto& a : args) {
-            command += " " + quoted(a);
-        }
-        command += " 2>" + quoted(errFile) + " </dev/null";
-        Outcome outcome;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            return outcome;
-        }
-        std::array<char, 4096> buffer{};
-        for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-            outcome.out.append(buffer.data(), n);
-        }
-        const int status = ::pclose(pipe);
-        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream err(errFile);
-        outcome.err.assign(std::istreambuf_iterator<char>(err), {});
-        return outcome;
+        std::vector<std::string> command{VANTORELL_SOURCE_DIR "/scripts/wine-run.sh", program_};
+        command.insert(command.end(), args.begin(), args.end());
+        ChildProcess run(command, -1, folder_.path() + "/stdout", folder_.path() + "/stderr");
+        // A first start of wine can take a while.
+        const int code = run.wait(std::chrono::minutes(2));
+        return {code, run.output(), run.errors()};
     }
 
     // A settings file where the Windows program finds it: wine's Z: drive is the root.

@@ -9,15 +9,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -59,25 +54,16 @@ TEST_F(OpenFailureReason, NamesTheProcessThatHoldsTheDevice) {
     ::close(ours);
 
     // Another program: a child with the device as its input.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, device_.c_str(), O_RDONLY, 0);
-    pid_t child = 0;
-    char sleepName[] = "sleep";
-    char seconds[] = "10";
-    char* argv[] = {sleepName, seconds, nullptr};
-    ASSERT_EQ(posix_spawnp(&child, "sleep", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    QString busy;
-    for (int i = 0; i < 200 && !busy.contains("sleep"); ++i) { // until the child has opened it
-        busy = reason(PortErrorKind::Busy);
-        ::usleep(5000);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    const int input = ::open(device_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    Sleeper other(input);
+    ::close(input);
+    ASSERT_GT(other.pid(), 0);
+    const QString busy = reason(PortErrorKind::Busy);
+    other.stop();
     EXPECT_TRUE(busy.startsWith(QString("%1 is in use by sleep (process %2).")
                                     .arg(QString::fromStdString(device_))
-                                    .arg(child)))
+                                    .arg(other.pid())))
         << busy.toStdString();
 }
 

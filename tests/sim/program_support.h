@@ -3,6 +3,8 @@
 // a serial program does: termios on the registered device, bounded waits, no sleeping for time
 // to pass beyond short polling steps.
 
+#include "tests/support/child_process.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -21,18 +23,16 @@ public:
     // Signals the program and waits for it to end; its exit status, or -1 on a time-out.
     int stop(int signal);
     // Waits for the program to end on its own.
-    int wait(std::chrono::milliseconds limit);
-    bool running();
-    int pid() const { return pid_; }
-    std::string output() const;
-    std::string errors() const;
+    int wait(std::chrono::milliseconds limit) { return child_.wait(limit); }
+    bool running() { return child_.running(); }
+    int pid() const { return child_.pid(); }
+    std::string output() const { return child_.output(); }
+    std::string errors() const { return child_.errors(); }
     // CPU time used so far (user + system), in clock ticks.
     long cpuTicks() const;
 
 private:
-    int pid_ = -1; // negated once the program has been reaped
-    int exited_ = -1;
-    std::string folder_;
+    ChildProcess child_;
 };
 
 // A private temporary folder, removed with everything in it.
@@ -57,12 +57,6 @@ template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit);
 
 bool pathExists(const std::string& path);
-
-// Starts args[0] with its standard input from `input` (a descriptor; -1: /dev/null) and its
-// output and errors written to the files `out` and `err` (empty: /dev/null); its process id, or
-// -1 when it could not be started.
-int spawnProgram(std::vector<std::string> args, int input, const std::string& out,
-                 const std::string& err);
 
 } // namespace simtest
 

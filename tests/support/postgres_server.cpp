@@ -1,14 +1,15 @@
 #include "support/postgres_server.h"
 
+#include "tests/support/child_process.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <pwd.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,29 +32,15 @@ std::string serverBin() {
     return found.empty() ? std::string() : found.back().string();
 }
 
-// Runs a server program as `uid`, its output into `log`; its exit status.
-int runAs(unsigned uid, unsigned gid, const std::vector<std::string>& args,
-          const std::string& log) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
-            _exit(126);
-        }
-        std::freopen(log.c_str(), "a", stdout);
-        std::freopen(log.c_str(), "a", stderr);
-        std::vector<char*> argv;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+// Runs a server program as `uid` (through setpriv when we are root, whom the server refuses),
+// its output added to `log`; its exit status.
+int runAs(unsigned uid, unsigned gid, std::vector<std::string> args, const std::string& log) {
+    if (getuid() == 0) {
+        args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
+                                   "--regid=" + std::to_string(gid), "--clear-groups"});
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ChildProcess program(std::move(args), -1, log, log, ChildProcess::Files::append);
+    return program.wait(std::chrono::minutes(2));
 }
 
 std::string tail(const std::string& log) {
@@ -89,6 +76,11 @@ Server::Server() {
     }
     folder_ = name;
     const std::string log = folder_ + "/server.log";
+    // The server writes to its log as its own user; what we run only adds to it.
+    if (!std::ofstream(log) || chown(log.c_str(), uid_, gid_) != 0) {
+        skip_ = "cannot make the server's log in " + folder_;
+        return;
+    }
     if (runAs(uid_, gid_,
               {bin_ + "/initdb", "-D", folder_ + "/data", "-U", "vt", "-A", "trust", "-E", "UTF8",
                "--locale=C", "--no-sync"},
