@@ -1,14 +1,10 @@
 #pragma once
-// Names a user gave (files, ports, keys, values) come back in messages: shown so that they
-// cannot move the cursor, clear the screen or split a message in two.
+// Messages of the command line, with names a user gave shown printable.
+
+#include "protocol/printable.h"
 
 #include <iosfwd>
-#include <string>
 #include <string_view>
-
-// The text with control characters as \x1b (C1 controls as \u009b) and bytes that are not
-// UTF-8 as \xff; everything else, other scripts included, as it is.
-std::string printable(std::string_view text);
 
 // "vantorell-cli: TEXT" and a line end on err, printable.
 void printError(std::ostream& err, std::string_view text);

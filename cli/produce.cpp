@@ -1,12 +1,13 @@
 #include "cli/produce.h"
 
 #include "cli/printable.h"
+#include "cli/produce_lines.h"
 #include "cli/produce_report.h"
 #include "cli/produce_setup.h"
-#include "cli/produce_watch.h"
-#include "cli/unit_values.h"
 #include "platform/port_lookup.h"
 #include "production/journal_open.h"
+#include "production/produce_watch.h"
+#include "production/unit_values.h"
 #include "station/profile_input.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void checkPortNames(const std::vector<std::string>& ports) {
 // any line says PASS.
 // `opened` waits for the journal's opening and throws its error: then nothing is printed for the
 // ports, which claimed nothing.
-int programNow(const std::vector<std::string>& ports, ProduceContext pc, std::ostream& out,
+int programNow(const std::vector<std::string>& ports, ProduceContext pc, LinePrinter& printer,
                const std::function<void()>& opened) {
     pc.recordLater = true;
     // Held for the whole run: the results go in the journal only once every port is done.
@@ -59,7 +60,7 @@ int programNow(const std::vector<std::string>& ports, ProduceContext pc, std::os
     recordResults(units, pc);
     int code = exitcode::kDone;
     for (const UnitOutcome& u : units) {
-        printUnit(u, pc.json, out);
+        printer.finished(u);
         code = std::max(code, u.exit);
     }
     return code;
@@ -97,8 +98,9 @@ int produce(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::
         SharedJournal shared(*journal);
         ProduceContext pc{ctx,      *base, shared, station, std::chrono::seconds(o.leaseSeconds),
                           o.newUnit};
-        pc.json = o.json;
-        return watchPorts(o.args, pc, out);
+        LinePrinter printer(out, o.json);
+        pc.events = &printer;
+        return watchPorts(o.args, pc);
     }
     // The journal is opened (a server connected to) while the ports are opened and their modems
     // found: nothing is claimed or written before it is ready.
@@ -120,8 +122,8 @@ int produce(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::
         }
     });
     ProduceContext pc{ctx, *base, shared, station, std::chrono::seconds(o.leaseSeconds), o.newUnit};
-    pc.json = o.json;
-    const int code = programNow(o.args, pc, out, [&] {
+    LinePrinter printer(out, o.json);
+    const int code = programNow(o.args, pc, printer, [&] {
         opener.join();
         err << said.str();
         if (openError) {

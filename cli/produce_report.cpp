@@ -3,6 +3,7 @@
 #include "cli/json.h"
 #include "cli/printable.h"
 #include "production/journal_open.h"
+#include "production/report_figures.h"
 #include "protocol/text.h"
 #include "station/jobs.h"
 #include "station/settings_keys.h"
@@ -157,23 +158,6 @@ std::string unitJson(const UnitRecord& u) {
 }
 
 } // namespace
-
-std::optional<double> ratePerHour(const Counts& c, const Span& span) {
-    if (!span.first || !span.last || *span.last - *span.first < std::chrono::minutes(1)) {
-        return std::nullopt;
-    }
-    const double hours = std::chrono::duration<double>(*span.last - *span.first).count() / 3600;
-    return static_cast<double>(c.done + c.failed) / hours;
-}
-
-std::string rateText(const std::optional<double>& rate) {
-    if (!rate) {
-        return "-";
-    }
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(1) << *rate;
-    return text.str();
-}
 
 std::string reportTable(const production::Report& report, const std::string& shown) {
     const Counts& t = report.total;

@@ -19,8 +19,3 @@ std::string reportTable(const production::Report& report, const std::string& sho
 std::string reportCsv(const std::vector<production::UnitRecord>& units);
 std::string reportJson(const std::vector<production::UnitRecord>& units,
                        const production::Report& report, const std::string& shown);
-
-// Units finished per hour of work; nothing for less than a minute of it.
-std::optional<double> ratePerHour(const production::Counts& c, const production::Span& span);
-// "12.5", or "-" for no rate.
-std::string rateText(const std::optional<double>& rate);

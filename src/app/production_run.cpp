@@ -1,16 +1,14 @@
 #include "app/production_run.h"
 
-#include "cli/produce_events.h"
-#include "cli/produce_report.h"
-#include "cli/produce_setup.h"
-#include "cli/produce_unit.h"
-#include "cli/produce_watch.h"
 #include "production/journal_open.h"
+#include "production/produce_events.h"
+#include "production/produce_unit.h"
+#include "production/produce_watch.h"
+#include "production/report_figures.h"
+#include "production/station_setup.h"
 #include "station/profile_input.h"
 
 #include <QMetaObject>
-#include <ostream>
-#include <sstream>
 
 namespace {
 
@@ -33,20 +31,6 @@ ProductionCounts countsOf(const production::Report& report) {
     const production::Counts& c = report.total;
     return {c.done,    c.failed,   c.left,
             c.claimed, c.setAside, qs(rateText(ratePerHour(c, report.span)))};
-}
-
-CliOptions optionsOf(const ProductionSetup& setup) {
-    CliOptions o;
-    o.command = "produce";
-    o.watch = true;
-    o.profile = setup.profile.toStdString();
-    o.units = setup.units.toStdString();
-    o.journal = setup.journal.toStdString();
-    o.station = setup.station.toStdString();
-    for (const QString& port : setup.ports) {
-        o.args.push_back(port.toStdString());
-    }
-    return o;
 }
 
 Target baseProfile(const std::string& path) {
@@ -75,6 +59,7 @@ public:
     void finished(const UnitOutcome& unit) override {
         run_.post([r = &run_, u = unitRow(unit)] { emit r->finished(u); });
     }
+    bool wantsCounts() const override { return true; }
     void counted(const production::Report& report) override {
         run_.post([r = &run_, c = countsOf(report)] { emit r->counted(c); });
     }
@@ -145,27 +130,25 @@ void ProductionRun::join() {
 // every port waits for modems until stopped or no units are left.
 void ProductionRun::work(const ProductionSetup& setup) {
     try {
-        const CliOptions o = optionsOf(setup);
-        const std::string where = journalPlace(o);
+        const std::string where =
+            journalPlace(setup.units.toStdString(), setup.journal.toStdString());
         const std::string shown = production::shownJournal(where);
-        const Target base = baseProfile(o.profile);
-        const std::vector<UnitSettings> units = unitsOf(o);
+        const Target base = baseProfile(setup.profile.toStdString());
+        const std::vector<UnitSettings> units = unitsOf({setup.units.toStdString(), {}, {}});
         const auto journal = production::openJournal(where);
-        std::ostringstream said; // the window shows the counts instead
-        loadOrResume(*journal, shown, units, said);
+        loadOrResume(*journal, shown, units); // the window shows the counts instead
         post([this, s = qs(shown)] { emit started(s); });
         production::SharedJournal shared(*journal);
-        const JobOptions jobOptions{};
-        const JobContext ctx{jobOptions, {}, &interrupted_};
+        const JobOptions options{};
+        const JobContext ctx{options, {}, &interrupted_};
         Events events(*this);
-        ProduceContext pc{ctx,
-                          base,
-                          shared,
-                          {o.station, VANTORELL_VERSION},
-                          std::chrono::seconds(o.leaseSeconds)};
+        ProduceContext pc{ctx, base, shared, {setup.station.toStdString(), VANTORELL_VERSION}};
         pc.events = &events;
-        std::ostream discarded(nullptr); // the lines the command line prints
-        watchPorts(o.args, pc, discarded);
+        std::vector<std::string> ports;
+        for (const QString& port : setup.ports) {
+            ports.push_back(port.toStdString());
+        }
+        watchPorts(ports, pc);
     } catch (const ProduceError& e) {
         post([this, why = qs(e.text)] { emit startFailed(why); });
     } catch (const std::exception& e) {

@@ -1,9 +1,9 @@
 #include "app/production_window.h"
 
 #include "app/window_button.h"
-#include "cli/produce_setup.h"
 #include "pages/common/port_list.h"
 #include "production/journal_open.h"
+#include "production/station_setup.h"
 #include "ui/dialogs.h"
 
 #include <QColor>

@@ -2,8 +2,8 @@
 // programs read it.
 
 #include "cli/produce_report.h"
-#include "cli/unit_values.h"
 #include "production/journal_open.h"
+#include "production/unit_values.h"
 #include "tests/cli/cli_outcome.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // Units tables: what is read, and what is refused naming the file, line and key.
 
-#include "cli/units_table.h"
+#include "production/units_table.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

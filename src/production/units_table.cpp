@@ -1,4 +1,4 @@
-#include "cli/units_table.h"
+#include "production/units_table.h"
 
 #include "platform/profile_file.h"
 #include "protocol/text.h"

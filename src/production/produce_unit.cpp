@@ -1,8 +1,7 @@
-#include "cli/produce_unit.h"
+#include "production/produce_unit.h"
 
-#include "cli/json.h"
-#include "cli/printable.h"
 #include "platform/port_identity.h"
+#include "protocol/printable.h"
 #include "protocol/text.h"
 
 #include <algorithm>
@@ -283,16 +282,6 @@ void follow(Job& job, const std::string& port, ProduceEvents& events) {
                                }});
 }
 
-const char* claimName(Claim::Outcome outcome) {
-    switch (outcome) {
-    case Claim::New: return "new";
-    case Claim::Again: return "again";
-    case Claim::AlreadyDone: return "already_done";
-    case Claim::NoneLeft: return "none_left";
-    }
-    return "none_left";
-}
-
 } // namespace
 
 production::Clock journalNow() {
@@ -354,36 +343,4 @@ std::string unitDetails(const UnitOutcome& u) {
         parts.push_back(u.reason);
     }
     return printable(joined(parts, "  "));
-}
-
-std::string unitLine(const UnitOutcome& u) {
-    static constexpr const char* kWords[] = {"PASS", "FAIL", "SKIP"};
-    const std::string details = unitDetails(u);
-    return printable(std::string(kWords[u.verdict]) + "  " + u.port.port) +
-           (details.empty() ? "" : "  " + details);
-}
-
-std::string unitJson(const UnitOutcome& u) {
-    static constexpr const char* kWords[] = {"pass", "fail", "skip"};
-    std::string out = std::string("{\"verdict\":\"") + kWords[u.verdict] +
-                      "\",\"port\":" + jsonString(u.port.port) +
-                      ",\"device\":" + jsonString(u.port.device) +
-                      ",\"address\":" + (u.address.empty() ? "null" : jsonString(u.address));
-    const bool hasUnit = u.claim && u.claim->outcome != Claim::NoneLeft;
-    out += ",\"unit\":" + (hasUnit ? std::to_string(u.claim->unit) : std::string("null"));
-    out += ",\"claim\":" + (u.claim ? jsonString(claimName(u.claim->outcome)) : "null");
-    std::string values;
-    if (hasUnit) {
-        for (const auto& [key, value] : u.claim->values) {
-            values += (values.empty() ? "" : ",") + jsonString(key) + ":" + jsonString(value);
-        }
-    }
-    out += ",\"values\":{" + values + "}";
-    if (u.port.programmed) {
-        out += ",\"changed\":" + jsonList(u.port.changed) + ",\"failed\":" + jsonList(u.failed);
-    }
-    if (!u.reason.empty()) {
-        out += ",\"reason\":" + jsonString(u.reason);
-    }
-    return out + ",\"ms\":" + std::to_string(u.port.ms) + "}";
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What a station's ports are doing, for a view that follows them beside the printed lines (the
+// What a station's ports are doing, for the shell that shows it (the command line's lines, the
 // window's production view). Calls come from the ports' threads, each port's in order.
 
 #include "production/journal.h"
@@ -16,7 +16,8 @@ public:
     // A modem was found and is being worked on: "reading", "writing <setting>", "verifying".
     virtual void working(const std::string& /*port*/, const std::string& /*state*/) {}
     virtual void finished(const UnitOutcome& /*unit*/) {}
-    // The journal's counts, at the start and after each unit.
+    // The journal's counts, at the start and after each unit, for a view that wants them.
+    virtual bool wantsCounts() const { return false; }
     virtual void counted(const production::Report& /*report*/) {}
     virtual void noUnitsLeft() {}
 };

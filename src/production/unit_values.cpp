@@ -1,4 +1,4 @@
-#include "cli/unit_values.h"
+#include "production/unit_values.h"
 
 #include "station/settings_keys.h"
 

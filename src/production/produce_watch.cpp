@@ -1,13 +1,11 @@
-#include "cli/produce_watch.h"
+#include "production/produce_watch.h"
 
-#include "cli/printable.h"
 #include "platform/port_lookup.h"
 #include "protocol/text.h"
 
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <ostream>
 #include <thread>
 
 namespace {
@@ -17,8 +15,6 @@ namespace {
 constexpr auto kLookInterval = std::chrono::milliseconds(400);
 // How often the journal is asked whether units are left, while nothing is being programmed.
 constexpr auto kJournalInterval = std::chrono::seconds(1);
-
-std::mutex gOutput;
 
 class Watch {
 public:
@@ -76,13 +72,6 @@ private:
     int code_ = exitcode::kDone;
 };
 
-void say(const std::string& text, bool json, std::ostream& out) {
-    const std::lock_guard lock(gOutput);
-    if (!json) {
-        out << printable(text) << "\n" << std::flush;
-    }
-}
-
 // The port exists now (a COM name registered, a device path present, an adapter plugged in).
 bool portPresent(const std::string& port) {
     const PortLookup found = lookUpPort(port);
@@ -105,8 +94,7 @@ bool stillThere(const std::string& port, const std::string& address, const JobCo
 }
 
 // Waits for a modem and programs it; nothing when the watch ends first.
-std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceContext& pc, Watch& w,
-                                     std::ostream& out) {
+std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceContext& pc, Watch& w) {
     std::string said;
     for (;;) {
         if (portPresent(port)) {
@@ -122,7 +110,6 @@ std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceConte
             // otherwise wait in silence.
             if (!u.port.cannotOpen.empty() && u.port.cannotOpen != said) {
                 said = u.port.cannotOpen;
-                say(port + "  cannot be opened: " + said, pc.json, out);
                 if (pc.events != nullptr) {
                     pc.events->cannotOpen(port, said);
                 }
@@ -134,7 +121,11 @@ std::optional<UnitOutcome> nextModem(const std::string& port, const ProduceConte
     }
 }
 
+// The journal's counts cost a query: only for a view that shows them.
 void tellCounts(const ProduceContext& pc) {
+    if (pc.events == nullptr || !pc.events->wantsCounts()) {
+        return;
+    }
     try {
         pc.events->counted(pc.journal.with([](production::Journal& j) { return j.report(); }));
     } catch (const production::JournalError&) {
@@ -151,18 +142,15 @@ void tellFinished(const UnitOutcome& u, const ProduceContext& pc) {
     tellCounts(pc);
 }
 
-void watchPort(const std::string& port, const ProduceContext& pc, Watch& w, std::ostream& out) {
-    const bool json = pc.json;
+void watchPort(const std::string& port, const ProduceContext& pc, Watch& w) {
     while (!w.stopping()) {
-        say(port + "  waiting for a modem", json, out);
         if (pc.events != nullptr) {
             pc.events->waiting(port);
         }
-        const auto u = nextModem(port, pc, w, out);
+        const auto u = nextModem(port, pc, w);
         if (!u) {
             return;
         }
-        printUnit(*u, json, out);
         tellFinished(*u, pc);
         w.leave(u->exit);
         while (stillThere(port, u->address, pc.job)) {
@@ -184,25 +172,17 @@ bool noUnitsLeft(SharedJournal& journal) {
 
 } // namespace
 
-void printUnit(const UnitOutcome& u, bool json, std::ostream& out) {
-    const std::lock_guard lock(gOutput);
-    out << (json ? unitJson(u) : unitLine(u)) << "\n" << std::flush;
-}
-
-int watchPorts(const std::vector<std::string>& ports, const ProduceContext& station,
-               std::ostream& out) {
+int watchPorts(const std::vector<std::string>& ports, const ProduceContext& station) {
     // A port holds its modem's address from the probe until that modem has left.
     production::AddressHolds holds;
     ProduceContext pc = station;
     pc.holds = &holds;
     Watch w;
-    if (pc.events != nullptr) {
-        tellCounts(pc);
-    }
+    tellCounts(pc);
     std::vector<std::thread> threads;
     for (const std::string& port : ports) {
         threads.emplace_back([&, port] {
-            watchPort(port, pc, w, out);
+            watchPort(port, pc, w);
             w.portEnded();
         });
     }
@@ -213,7 +193,6 @@ int watchPorts(const std::vector<std::string>& ports, const ProduceContext& stat
         } else if (std::chrono::steady_clock::now() - lastLook >= kJournalInterval) {
             lastLook = std::chrono::steady_clock::now();
             if (w.idle() && noUnitsLeft(pc.journal)) {
-                say("no units left in the journal", pc.json, out);
                 if (pc.events != nullptr) {
                     pc.events->noUnitsLeft();
                 }

@@ -3,7 +3,7 @@
 // made from a pattern and random PINs added. Everything is made and checked before the journal
 // is loaded, so that what a modem receives is on record first.
 
-#include "cli/units_table.h"
+#include "production/units_table.h"
 
 #include <cstdint>
 #include <map>

@@ -2,9 +2,9 @@
 // One modem on one port of a production station: found, claimed a unit from the journal,
 // programmed with the base profile and the unit's values, verified, and its result recorded.
 
-#include "cli/produce_events.h"
 #include "production/address_holds.h"
 #include "production/journal.h"
+#include "production/produce_events.h"
 #include "production/shared_journal.h"
 #include "station/jobs.h"
 
@@ -24,7 +24,6 @@ struct ProduceContext {
     // The caller records the results with recordResults, all in one commit.
     bool recordLater = false;
     ProduceEvents* events = nullptr;           // told what each port does, when a view follows it
-    bool json = false;                         // the lines printed are JSON objects
     production::AddressHolds* holds = nullptr; // the addresses the station's ports work on
 };
 
@@ -48,12 +47,9 @@ UnitOutcome produceUnit(const std::string& port, const ProduceContext& pc);
 // Records the results `produceUnit` left to its caller (recordLater), in one transaction.
 void recordResults(std::vector<UnitOutcome>& units, const ProduceContext& pc);
 
-// "PASS  COM81  unit 17  6AFF-B8-EE0020  name=VT-00017 pin=4821", and the same as one JSON
-// object.
-std::string unitLine(const UnitOutcome& u);
-// The line without its verdict and port: "unit 17  6AFF-B8-EE0020  name=VT-00017 pin=4821".
+// What a unit's line says after its verdict and port, as both shells show it: "unit 17
+// 6AFF-B8-EE0020  name=VT-00017 pin=4821", or why it failed.
 std::string unitDetails(const UnitOutcome& u);
-std::string unitJson(const UnitOutcome& u);
 
 // The journal's time for now.
 production::Clock journalNow();
