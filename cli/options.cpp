@@ -2,11 +2,11 @@
 
 #include "cli/commands.h"
 
+#include "args/arg_reader.h"
 #include "protocol/baud.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
@@ -18,36 +18,22 @@
 
 namespace {
 
-struct Failure {
-    std::string text;
-};
+using Failure = args::Error;
 
 class Parser {
 public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+    explicit Parser(const std::vector<std::string>& words) : r_(words) {}
     CliOptions run();
 
 private:
-    std::string value(const std::string& option);
+    std::string value(const std::string& option) { return r_.value(option); }
     bool flag(const std::string& option);
     bool produceOption(const std::string& option);
     void option(const std::string& option);
 
-    const std::vector<std::string>& args_;
-    size_t next_ = 0;
-    std::optional<std::string> inline_;
+    args::Reader r_;
     CliOptions o_;
 };
-
-std::string Parser::value(const std::string& option) {
-    if (inline_) {
-        return *std::exchange(inline_, std::nullopt);
-    }
-    if (next_ >= args_.size()) {
-        throw Failure{option + " needs a value"};
-    }
-    return args_[next_++];
-}
 
 bool Parser::flag(const std::string& option) {
     const std::array<std::pair<const char*, bool CliOptions::*>, 11> flags{{
@@ -72,16 +58,6 @@ bool Parser::flag(const std::string& option) {
     return false;
 }
 
-std::optional<int64_t> wholeNumber(const std::string& text, int64_t low, int64_t high) {
-    int64_t n = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || n < low ||
-        n > high) {
-        return std::nullopt;
-    }
-    return n;
-}
-
 bool Parser::produceOption(const std::string& option) {
     const std::array<std::pair<const char*, bool CliOptions::*>, 5> flags{{
         {"--new-unit", &CliOptions::newUnit},
@@ -98,8 +74,6 @@ bool Parser::produceOption(const std::string& option) {
                     throw Failure{"--load: --units already names the units table"};
                 }
                 o_.units = value(option); // the table it loads
-            } else if (inline_) {
-                throw Failure{option + " takes no value"};
             }
             o_.produceOnly.push_back(option);
             return true;
@@ -126,18 +100,10 @@ bool Parser::produceOption(const std::string& option) {
         }
     }
     if (option == "--count") {
-        const std::string v = value(option);
-        o_.count = wholeNumber(v, 1, 1'000'000);
-        if (!o_.count) {
-            throw Failure{"--count: '" + v + "' is not a number of units from 1 to 1000000"};
-        }
+        o_.count = r_.number(option, 1, 1'000'000, "a number of units");
     } else if (option == "--lease") {
-        const std::string v = value(option);
-        const auto seconds = wholeNumber(v, 10, 7 * 24 * 3600);
-        if (!seconds) {
-            throw Failure{"--lease: '" + v + "' is not a number of seconds from 10 to 604800"};
-        }
-        o_.leaseSeconds = static_cast<int>(*seconds);
+        o_.leaseSeconds =
+            static_cast<int>(r_.number(option, 10, 7 * 24 * 3600, "a number of seconds"));
     } else {
         return false;
     }
@@ -208,9 +174,6 @@ void Parser::option(const std::string& option) {
         return;
     }
     if (flag(option)) {
-        if (inline_) {
-            throw Failure{option + " takes no value"};
-        }
         return;
     }
     if (option == "--profile") {
@@ -219,14 +182,13 @@ void Parser::option(const std::string& option) {
         o_.log = value(option);
     } else if (option == "--baud") {
         const std::string v = value(option);
-        uint32_t rate = 0;
-        const auto r = std::from_chars(v.data(), v.data() + v.size(), rate);
-        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !baudIndexOfRate(rate)) {
+        const auto rate = args::wholeNumber(v, 1, UINT32_MAX);
+        if (!rate || !baudIndexOfRate(static_cast<uint32_t>(*rate))) {
             throw Failure{"--baud: '" + v +
                           "' is not one of 1200 2400 4800 9600 19200 38400 57600 115200 230400 "
                           "460800 921600"};
         }
-        o_.baud = rate;
+        o_.baud = static_cast<uint32_t>(*rate);
     } else if (option == "--parity") {
         const std::string v = value(option);
         if (v != "none" && v != "odd" && v != "even") {
@@ -240,38 +202,30 @@ void Parser::option(const std::string& option) {
         }
         o_.stopBits = v == "2" ? 1 : 0;
     } else if (option == "--timeout") {
-        const std::string v = value(option);
-        double seconds = 0;
-        const auto r = std::from_chars(v.data(), v.data() + v.size(), seconds);
-        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(seconds >= 0.05) ||
-            seconds > 600) {
-            throw Failure{"--timeout: '" + v + "' is not a number of seconds from 0.05 to 600"};
-        }
+        const double seconds = r_.decimal(option, 0.05, 600, "a number of seconds");
         o_.timeoutMs = static_cast<int>(std::lround(seconds * 1000));
         o_.timeoutGiven = true;
     } else {
-        throw Failure{"unknown option '" + option + "' (see --help)"};
+        throw args::unknownOption(option);
     }
 }
 
 CliOptions Parser::run() {
     bool optionsEnd = false;
-    while (next_ < args_.size()) {
-        std::string arg = args_[next_++];
+    while (!r_.done()) {
+        const std::string arg = r_.word();
         if (!optionsEnd && arg == "--") {
             optionsEnd = true;
         } else if (!optionsEnd && arg.size() > 2 && arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string::npos) {
-                inline_ = arg.substr(eq + 1);
-                arg.resize(eq);
-            }
-            option(arg);
+            const std::string name = r_.option(arg);
+            option(name);
+            r_.finish(name);
         } else if (!optionsEnd && arg == "-h") {
             o_.help = true;
         } else if (!optionsEnd && arg == "-V") {
             o_.version = true;
         } else if (!optionsEnd && arg.size() > 1 && arg.starts_with('-')) {
-            throw Failure{"unknown option '" + arg + "' (see --help)"};
+            throw args::unknownOption(arg);
         } else if (o_.command.empty()) {
             o_.command = arg;
         } else {

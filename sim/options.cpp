@@ -1,13 +1,13 @@
 #include "sim/options.h"
 
+#include "args/arg_reader.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <sstream>
-#include <utility>
 
 namespace sim {
 namespace {
@@ -18,28 +18,7 @@ constexpr int kLastComNumber = 99;
 constexpr int kMaxStrangers = 8;
 constexpr int64_t kMaxMillis = 600'000;
 
-struct OptionError {
-    std::string text;
-};
-
-std::optional<int64_t> number(std::string_view text, int64_t low, int64_t high) {
-    int64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end || value < low ||
-        value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-int64_t numberOrThrow(const std::string& option, std::string_view text, int64_t low, int64_t high) {
-    if (auto value = number(text, low, high)) {
-        return *value;
-    }
-    throw OptionError{option + ": '" + std::string(text) + "' is not a number from " +
-                      std::to_string(low) + " to " + std::to_string(high)};
-}
+using OptionError = args::Error;
 
 uint8_t switchValue(const std::string& option, std::string_view text) {
     if (text == "1" || text == "on") {
@@ -52,7 +31,7 @@ uint8_t switchValue(const std::string& option, std::string_view text) {
 }
 
 char baudCodeOf(const std::string& option, std::string_view text) {
-    const auto rate = numberOrThrow(option, text, 1, 10'000'000);
+    const auto rate = args::numberIn(option, text, 1, 10'000'000);
     for (char code : std::string_view("*#012345678")) {
         if (rateOfBaudCode(code) == rate) {
             return code;
@@ -67,7 +46,7 @@ int comNumber(const std::string& option, std::string_view text) {
     if (text.size() > 3 && (text.substr(0, 3) == "COM" || text.substr(0, 3) == "com")) {
         text.remove_prefix(3);
     }
-    if (auto n = number(text, kFirstComNumber, kLastComNumber)) {
+    if (auto n = args::wholeNumber(text, kFirstComNumber, kLastComNumber)) {
         return static_cast<int>(*n);
     }
     throw OptionError{option + ": '" + std::string(text) + "' is not a name COM1 ... COM99"};
@@ -94,11 +73,12 @@ struct FaultRequest {
 FaultRequest parseFault(const std::string& option, std::string_view text) {
     FaultRequest request;
     if (const auto at = text.find('@'); at != std::string_view::npos) {
-        request.modem = static_cast<int>(numberOrThrow(option, text.substr(at + 1), 1, kMaxModems));
+        request.modem =
+            static_cast<int>(args::numberIn(option, text.substr(at + 1), 1, kMaxModems));
         text = text.substr(0, at);
     }
     if (const auto eq = text.find('='); eq != std::string_view::npos) {
-        request.value = numberOrThrow(option, text.substr(eq + 1), 0, kMaxMillis);
+        request.value = args::numberIn(option, text.substr(eq + 1), 0, kMaxMillis);
         text = text.substr(0, eq);
     }
     request.kind = std::string(text);
@@ -147,33 +127,21 @@ std::string oneOf(const std::string& option, const std::string& text,
 
 class Parser {
 public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+    explicit Parser(const std::vector<std::string>& words) : r_(words) {}
     Options run();
 
 private:
-    std::string value(const std::string& option);
+    std::string value(const std::string& option) { return r_.value(option); }
     void handle(const std::string& option);
     bool modemOption(const std::string& option);
     bool settingOption(const std::string& option);
     bool behaviourOption(const std::string& option);
 
-    const std::vector<std::string>& args_;
-    size_t next_ = 0;
-    std::optional<std::string> inlineValue_;
+    args::Reader r_;
     Options o_;
     bool modemsGiven_ = false;
     std::vector<FaultRequest> faults_;
 };
-
-std::string Parser::value(const std::string& option) {
-    if (inlineValue_) {
-        return *std::exchange(inlineValue_, std::nullopt);
-    }
-    if (next_ >= args_.size()) {
-        throw OptionError{option + " needs a value"};
-    }
-    return args_[next_++];
-}
 
 void Parser::handle(const std::string& option) {
     if (option == "--help") {
@@ -183,17 +151,14 @@ void Parser::handle(const std::string& option) {
     } else if (option == "--verbose") {
         o_.verbose = true;
     } else if (!modemOption(option) && !settingOption(option) && !behaviourOption(option)) {
-        throw OptionError{"unknown option '" + option + "' (see --help)"};
-    }
-    if (inlineValue_) {
-        throw OptionError{option + " takes no value"};
+        throw args::unknownOption(option);
     }
 }
 
 // How many modems, and under which names.
 bool Parser::modemOption(const std::string& option) {
     if (option == "--modems") {
-        o_.modems = static_cast<int>(numberOrThrow(option, value(option), 1, kMaxModems));
+        o_.modems = static_cast<int>(r_.number(option, 1, kMaxModems));
         modemsGiven_ = true;
     } else if (option == "--port") {
         const int n = comNumber(option, value(option));
@@ -211,7 +176,7 @@ bool Parser::modemOption(const std::string& option) {
             o_.portsDir.pop_back();
         }
     } else if (option == "--seed") {
-        o_.seed = static_cast<uint32_t>(numberOrThrow(option, value(option), 0, UINT32_MAX));
+        o_.seed = static_cast<uint32_t>(r_.number(option, 0, UINT32_MAX));
     } else {
         return false;
     }
@@ -224,7 +189,7 @@ bool Parser::settingOption(const std::string& option) {
     if (option == "--baud") {
         s.atL = baudCodeOf(option, value(option));
     } else if (option == "--stop-bits") {
-        s.atK = static_cast<uint8_t>(numberOrThrow(option, value(option), 1, 2) - 1);
+        s.atK = static_cast<uint8_t>(r_.number(option, 1, 2) - 1);
     } else if (option == "--parity") {
         const std::string v = oneOf(option, value(option), {"none", "odd", "even"});
         s.atM = v == "none" ? 0 : v == "odd" ? 1 : 2;
@@ -249,7 +214,7 @@ bool Parser::settingOption(const std::string& option) {
 // Timing, the air and faults.
 bool Parser::behaviourOption(const std::string& option) {
     const auto millis = [&] {
-        return ms(numberOrThrow(option, value(option), 0, kMaxMillis));
+        return ms(r_.number(option, 0, kMaxMillis));
     };
     if (option == "--latency") {
         o_.timing.latency = millis();
@@ -258,7 +223,7 @@ bool Parser::behaviourOption(const std::string& option) {
     } else if (option == "--connect-time") {
         o_.timing.connectDelay = millis();
     } else if (option == "--strangers") {
-        o_.strangers = static_cast<int>(numberOrThrow(option, value(option), 0, kMaxStrangers));
+        o_.strangers = static_cast<int>(r_.number(option, 0, kMaxStrangers));
     } else if (option == "--fault") {
         faults_.push_back(parseFault(option, value(option)));
     } else {
@@ -268,13 +233,10 @@ bool Parser::behaviourOption(const std::string& option) {
 }
 
 Options Parser::run() {
-    while (next_ < args_.size()) {
-        std::string option = args_[next_++];
-        if (const auto eq = option.find('='); option.starts_with("--") && eq != std::string::npos) {
-            inlineValue_ = option.substr(eq + 1);
-            option.resize(eq);
-        }
+    while (!r_.done()) {
+        const std::string option = r_.option(r_.word());
         handle(option);
+        r_.finish(option);
     }
     const int asked = static_cast<int>(o_.ports.size());
     if (modemsGiven_ && asked > o_.modems) {
