@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/package-check.sh: builds the .deb (scripts/package.sh), shows lintian's findings, then
 # installs the package with apt into a clean Debian 12 root and checks it there: the programs
-# answer --version, the window starts from the desktop entry's Exec line on an X server, and the
-# Help menu resolves both manuals to the installed files. Needs root (debootstrap, chroot) and
-# the network; takes several minutes. VANTORELL_MIRROR picks the Debian mirror.
+# answer --version, the command line opens a journal, the window starts from the desktop entry's
+# Exec line on an X server, and the Help menu resolves both manuals to the installed files. Needs
+# root (debootstrap, chroot) and the network; takes several minutes. VANTORELL_MIRROR picks the
+# Debian mirror.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "Run as root: debootstrap and chroot need it." >&2; exit 1; }
@@ -37,6 +38,10 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./tmp/$(basen
 echo "== --version"
 in_root vantorell --version
 in_root vantorell-sim --version
+
+echo "== a journal opened with the installed module (/usr/lib/vantorell)"
+printf 'name\nVT-1\n' >"$root/tmp/units.csv"
+in_root vantorell-cli produce --load /tmp/units.csv --journal /tmp/run.journal
 
 echo "== start from the desktop entry on an X server"
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$id.desktop")

@@ -1,8 +1,9 @@
 #!/bin/bash
 # installed_tree.sh BUILD_DIR APP_ID PROBE: `cmake --install` into a fresh prefix puts every file
 # where the desktop and Debian look for it, the installed programs run, the desktop entry's Exec
-# line finds the installed window, and Help finds both manuals under share/ from the installed
-# program's folder (started from another working directory).
+# line finds the installed window, the command line finds its journal module under lib/, and Help
+# finds both manuals under share/ from the installed program's folder (started from another
+# working directory).
 set -u
 build=$1 id=$2 probe=$3
 root=$(mktemp -d)
@@ -21,7 +22,8 @@ expected=(bin/vantorell bin/vantorell-sim
           "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
           "share/icons/hicolor/scalable/apps/$id.svg"
           share/man/man1/vantorell.1.gz share/man/man1/vantorell-sim.1.gz
-          share/doc/vantorell/copyright share/vantorell/udev/60-vantorell.rules.example)
+          share/doc/vantorell/copyright share/vantorell/udev/60-vantorell.rules.example
+          lib/vantorell/vantorell-journal-sqlite.so lib/vantorell/vantorell-journal-postgresql.so)
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -44,6 +46,12 @@ found=$(PATH="$prefix/bin:/usr/bin:/bin" command -v "${exec_line%% *}")
 [ "$found" = "$prefix/bin/vantorell" ] || fail "Exec=$exec_line finds '$found'"
 out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/vantorell" --version 2>&1) ||
     fail "installed vantorell --version: $out"
+
+# The command line opens a journal with the installed module, found from the program's folder.
+printf 'name\nVT-1\n' >"$root/units.csv"
+out=$(cd / && env -u VANTORELL_JOURNAL_MODULES "$prefix/bin/vantorell-cli" produce \
+    --load "$root/units.csv" --journal "$root/run.journal" 2>&1) ||
+    fail "installed vantorell-cli cannot open a journal: $out"
 
 cp "$probe" "$prefix/bin/"
 got=$(cd / && QT_QPA_PLATFORM=offscreen "$prefix/bin/$(basename "$probe")")
