@@ -3,6 +3,7 @@
 #include "cli/printable.h"
 #include "platform/line_input.h"
 #include "platform/profile_file.h"
+#include "protocol/baud.h"
 #include "protocol/text.h"
 
 #include <atomic>
@@ -95,12 +96,6 @@ long nowMs() {
         .count();
 }
 
-// "8N1" and the like.
-std::string framing(const LineSettings& s) {
-    static constexpr char kParity[] = {'N', 'O', 'E'};
-    return std::to_string(s.dataBits) + kParity[s.parity % 3] + (s.stopBits == 2 ? "2" : "1");
-}
-
 // What the two sides of a terminal share: the reader thread prints what comes, the typing side
 // sends, and either ends the other.
 struct Exchange {
@@ -172,13 +167,14 @@ int runTerminal(const std::string& port, const CliOptions& o, const JobContext& 
         }
     }
     SerialLine line;
-    const LineSettings settings = lineSettings(ctx.options, o.baud.value_or(115200));
+    const LineSettings settings =
+        lineSettings(ctx.options, o.baud.value_or(kBaudList[kDefaultBaudIndex].rate));
     if (auto error = line.open(port, settings); !error.empty()) {
         printError(err, error);
         return exitcode::kNoModem;
     }
-    err << "Connected to " << port << " (" << line.device() << ") at " << settings.baudRate << " "
-        << framing(settings) << "; " << endOfInputKeys() << " or Ctrl-C ends\n"
+    err << "Connected to " << port << " (" << line.device() << ") at " << describeLine(settings)
+        << "; " << endOfInputKeys() << " or Ctrl-C ends\n"
         << std::flush;
     Printer printer(o, out, log.is_open() ? &log : nullptr);
     Exchange x(ctx, line, printer);

@@ -17,3 +17,11 @@ std::optional<uint8_t> baudIndexOfRate(uint32_t rate) {
     }
     return std::nullopt;
 }
+
+std::string baudRatesText() {
+    std::string text;
+    for (const BaudEntry& e : kBaudList) {
+        text += (text.empty() ? "" : " ") + std::to_string(e.rate);
+    }
+    return text;
+}

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 struct BaudEntry {
     uint32_t rate;
@@ -43,3 +44,5 @@ constexpr int baudIndexForProbeResult(int result) {
 std::optional<uint8_t> baudIndexOfCode(uint8_t code);
 // Index of a rate in kBaudList, or nothing.
 std::optional<uint8_t> baudIndexOfRate(uint32_t rate);
+// The list's rates for people: "1200 2400 ... 921600".
+std::string baudRatesText();

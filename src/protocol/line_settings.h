@@ -2,6 +2,7 @@
 // How a serial line is framed: what a port is opened with and what a modem answers at.
 
 #include <cstdint>
+#include <string>
 
 struct LineSettings {
     uint32_t baudRate = 9600;
@@ -11,3 +12,9 @@ struct LineSettings {
     bool checkParity = false;
     bool xonXoff = false;
 };
+
+// "8N1", and with the speed: "115200 8N1".
+std::string describeFraming(const LineSettings& line);
+std::string describeLine(const LineSettings& line);
+// "none", "odd", "even".
+const char* parityName(uint8_t parity);

@@ -33,19 +33,6 @@ std::string noSuchPort(const std::string& port) {
 
 } // namespace
 
-const char* parityName(uint8_t parity) {
-    return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
-}
-
-std::string describeFraming(const LineSettings& line) {
-    const char parity = line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : 'N';
-    return std::string("8") + parity + (line.stopBits == 2 ? "2" : "1");
-}
-
-std::string describeLine(const LineSettings& line) {
-    return std::to_string(line.baudRate) + " " + describeFraming(line);
-}
-
 void SerialLine::refuseSpeeds(std::vector<uint32_t> rates) {
     const std::lock_guard lock(gRefusedMutex);
     gRefused = std::move(rates);

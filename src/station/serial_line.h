@@ -44,9 +44,3 @@ private:
     LineSettings settings_;
     int openError_ = 0;
 };
-
-// "8N1", and with the speed: "115200 8N1".
-std::string describeFraming(const LineSettings& line);
-std::string describeLine(const LineSettings& line);
-// "none", "odd", "even".
-const char* parityName(uint8_t parity);

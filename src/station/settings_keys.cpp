@@ -60,8 +60,7 @@ std::optional<std::string> setBaud(const SettingRow& row, ModemSettings& s,
     const auto rate = number(value);
     const auto index = rate ? baudIndexOfRate(*rate) : std::nullopt;
     if (!index) {
-        return std::string("one of 1200 2400 4800 9600 19200 38400 57600 115200 230400 "
-                           "460800 921600");
+        return "one of " + baudRatesText();
     }
     s.*row.index = *index;
     s.*row.byte = static_cast<uint8_t>(kBaudList[*index].code);
@@ -143,9 +142,4 @@ std::string textValue(Key key, const ModemSettings& s) {
     case SettingKind::Baud: return rateOf(s) ? std::to_string(*rateOf(s)) : "unknown";
     }
     return "";
-}
-
-std::string lineText(const ModemSettings& s) {
-    const char parity = s.atM == 1 ? 'O' : s.atM == 2 ? 'E' : 'N';
-    return textValue(Key::Baud, s) + " 8" + parity + (s.atK == 1 ? "2" : "1");
 }

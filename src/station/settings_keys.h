@@ -21,5 +21,3 @@ bool sameValue(Key key, const ModemSettings& a, const ModemSettings& b);
 
 // One key's value as text for people ("VANTORELL", "115200", "on").
 std::string textValue(Key key, const ModemSettings& s);
-// "115200 8N1" for the modem's line settings.
-std::string lineText(const ModemSettings& s);
