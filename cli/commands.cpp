@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "engine/settings_schema.h"
+
 #include <array>
 
 namespace {
@@ -22,8 +24,7 @@ constexpr std::array<CommandInfo, 13> kCommands{{
      "vantorell-cli write COM11 COM12 --profile bench.vtl"},
     {"set", 2, kAnyNumber, "PORT... KEY=VALUE...", "Changes single settings.",
      "  PORT...             the modems to change\n"
-     "  KEY=VALUE...        name pin bond role baud parity stop_bits echo result_codes\n"
-     "                      discoverable auto_connect escape sleep flow_control\n"
+     "  KEY=VALUE...        {keys}\n"
      "  --json              one JSON object per port\n",
      "vantorell-cli set COM11 name=Kitchen pin=1234 role=master"},
     {"reset", 1, kAnyNumber, "PORT...", "Writes the factory settings (the port follows the speed).",
@@ -117,6 +118,39 @@ constexpr const char* kLineOptions =
     "  --paced             keep the window's pauses tick for tick\n"
     "  --trace             every line sent and received on standard error\n";
 
+// Where a help lists the setting keys: they come from the settings table, so a new setting is
+// in the help without anyone listing it there.
+constexpr std::string_view kKeysMark = "{keys}";
+constexpr size_t kHelpWidth = 80;
+
+// The keys from `column` on, wrapped at the help's width and indented to `column`.
+std::string keyList(size_t column) {
+    std::string text;
+    size_t width = column;
+    for (const Key key : allKeys()) {
+        const std::string_view name = keyName(key);
+        if (width > column && width + 1 + name.size() > kHelpWidth) {
+            text += "\n" + std::string(column, ' ');
+            width = column;
+        } else if (width > column) {
+            text += ' ';
+            ++width;
+        }
+        text += name;
+        width += name.size();
+    }
+    return text;
+}
+
+std::string withKeys(std::string details) {
+    if (const size_t at = details.find(kKeysMark); at != std::string::npos) {
+        const size_t newline = details.rfind('\n', at);
+        const size_t column = newline == std::string::npos ? at : at - newline - 1;
+        details.replace(at, kKeysMark.size(), keyList(column));
+    }
+    return details;
+}
+
 } // namespace
 
 std::span<const CommandInfo> commands() {
@@ -135,7 +169,7 @@ const CommandInfo* commandOf(std::string_view name) {
 std::string commandHelp(const CommandInfo& c) {
     std::string text = std::string("Usage: vantorell-cli ") + c.name +
                        (*c.arguments != '\0' ? " " : "") + c.arguments + " [OPTIONS]\n" +
-                       c.summary + "\n\nArguments and options:\n" + c.details;
+                       c.summary + "\n\nArguments and options:\n" + withKeys(c.details);
     if (c.usesPort) {
         text += std::string("\nLine settings and timing:\n") + kLineOptions;
     }

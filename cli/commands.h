@@ -15,7 +15,7 @@ struct CommandInfo {
     size_t mostArgs; // kAnyNumber: as many as given
     const char* arguments;
     const char* summary;
-    const char* details; // its arguments and own options, one per line
+    const char* details; // its arguments and own options, one per line; {keys}: the setting keys
     const char* example;
     bool usesPort = true; // takes the line options
 };

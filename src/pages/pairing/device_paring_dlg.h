@@ -6,6 +6,7 @@
 // bonded to the other. Afterwards both modems are read back to confirm that the settings took.
 
 #include "engine/pairing.h"
+#include "engine/settings_schema.h"
 #include "pages/common/modem_page.h"
 #include "pages/common/port_settings_group.h"
 #include "pages/common/session_host.h"
@@ -59,8 +60,7 @@ public:
     // Looks of the Pairing button.
     static constexpr int kPairingUnavailable = 195;
     static constexpr int kPairingAvailable = 204;
-    // The modem keeps names of up to 31 characters.
-    static constexpr int kNameLimit = 31;
+    static constexpr int kNameLimit = static_cast<int>(kMaxName);
 
     // The page owns both sides' ports and the probe they share; tests hand in doubles.
     explicit CDeviceParingDlg(QWidget* parent = nullptr,

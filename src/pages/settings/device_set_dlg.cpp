@@ -51,8 +51,8 @@ enum Id {
 };
 
 constexpr int kAddressLimit = 14;
-constexpr int kNameLimit = 31;
-constexpr int kPinLimit = 8;
+constexpr int kNameLimit = static_cast<int>(kMaxName);
+constexpr int kPinLimit = static_cast<int>(kMaxPin);
 constexpr int kBondLimit = 14;
 constexpr uint32_t kTerminalCommandBytes = 31;
 constexpr size_t kLogLineChars = 255;
