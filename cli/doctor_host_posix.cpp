@@ -71,7 +71,7 @@ std::optional<OtherHolder> checkHolders(const std::string& device, const DoctorE
             continue;
         }
         const std::string pid = std::to_string(h.pid);
-        const std::string who = h.name + " (process " + pid + ")";
+        const std::string who = device_access::holderName(h);
         const std::string json = ",\"pid\":" + pid + ",\"program\":" + jsonString(h.name);
         if (holdsOtherEnd(h.pid, index)) {
             emit({"users",

@@ -304,20 +304,15 @@ bool applyLineSettings(termios& t, const LineSettings& s) {
 }
 
 std::string describeOpenError(int error, const std::string& device) {
-    switch (error) {
-    case EACCES:
-    case EPERM: {
-        const std::string why = device.empty() ? "" : device_access::deniedReason(device);
-        return why.empty() ? "permission denied" : "permission denied: " + why;
-    }
-    case EBUSY: {
-        const auto held = device.empty() ? std::nullopt : port_lock::holder(device);
-        return held ? port_lock::describe(*held)
-                    : "in use by another program or another port of this one";
-    }
-    case ENOENT:
-    case ENODEV:
-    case ENXIO: return "no such device (unplugged?)";
+    const PortErrorKind kind = device_access::openErrorKind(error);
+    const auto facts = device_access::openFailure(device, kind, device_access::Users::Skip);
+    switch (kind) {
+    case PortErrorKind::AccessDenied:
+        return facts.denied.empty() ? "permission denied" : "permission denied: " + facts.denied;
+    case PortErrorKind::Busy:
+        return facts.lock ? port_lock::describe(*facts.lock)
+                          : "in use by another program or another port of this one";
+    case PortErrorKind::NoSuchDevice: return "no such device (unplugged?)";
     default: return std::strerror(error);
     }
 }

@@ -79,7 +79,6 @@ inline constexpr const char* kWhyBusyBy = "%1 is in use by %2.";
 inline constexpr const char* kWhyBusy = "%1 is in use by another program.";
 // %2: who holds the device's lock file, and the file.
 inline constexpr const char* kWhyLocked = "%1 is %2.";
-inline constexpr const char* kWhyHolder = "%1 (process %2)";
 inline constexpr const char* kWhyThisProgram = "this program";
 inline constexpr const char* kWhyGrabber = "%1 is running; it is known to take such devices.";
 inline constexpr const char* kWhyNotSerial = "%1 is not a serial device.";

@@ -1,32 +1,17 @@
 #include "serial/open_error.h"
 
+#include "platform/device_access.h"
 #include "platform/device_map.h"
 #include "platform/serial_device.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-PortErrorKind openErrorKind(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM: return PortErrorKind::AccessDenied;
-    case EBUSY: return PortErrorKind::Busy;
-    case ENOENT:
-    case ENODEV:
-    case ENXIO: return PortErrorKind::NoSuchDevice;
-    default: return PortErrorKind::CannotOpen;
-    }
-}
-
-} // namespace
-
 PortError openError(const std::string& device, int error) {
     if (device.empty()) {
         return {PortErrorKind::NoSuchPort, {}, "no device has this name"};
     }
-    return {openErrorKind(error), device, describeOpenError(error, device)};
+    return {device_access::openErrorKind(error), device, describeOpenError(error, device)};
 }
 
 PortError lineError(const std::string& device, int error) {

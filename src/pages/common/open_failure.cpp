@@ -2,8 +2,6 @@
 
 #include "platform/device_access.h"
 #include "platform/device_map.h"
-#include "platform/device_users.h"
-#include "platform/port_lock.h"
 #include "protocol/messages.h"
 #include "serial/open_error.h"
 
@@ -37,23 +35,22 @@ QString text(const char* message) {
 QString holdersText(const std::vector<device_users::Holder>& holders) {
     QStringList names;
     for (const auto& holder : holders) {
-        names << (holder.pid == ::getpid() ? text(msg::kWhyThisProgram)
-                                           : text(msg::kWhyHolder)
-                                                 .arg(QString::fromStdString(holder.name))
-                                                 .arg(holder.pid));
+        names << (holder.pid == ::getpid()
+                      ? text(msg::kWhyThisProgram)
+                      : QString::fromStdString(device_access::holderName(holder)));
     }
     return names.join(QStringLiteral(", "));
 }
 
-QString busyReason(const QString& device, const std::string& path) {
-    if (const auto locked = port_lock::holder(path)) {
+QString busyReason(const QString& device, const device_access::OpenFailure& facts) {
+    if (facts.lock) {
         return text(msg::kWhyLocked)
-            .arg(device, QString::fromStdString(port_lock::describe(*locked)));
+            .arg(device, QString::fromStdString(port_lock::describe(*facts.lock)));
     }
-    const auto holders = device_users::holders(path);
-    QString reason = holders.empty() ? text(msg::kWhyBusy).arg(device)
-                                     : text(msg::kWhyBusyBy).arg(device, holdersText(holders));
-    for (const std::string& grabber : device_users::runningGrabbers()) {
+    QString reason = facts.users.empty()
+                         ? text(msg::kWhyBusy).arg(device)
+                         : text(msg::kWhyBusyBy).arg(device, holdersText(facts.users));
+    for (const std::string& grabber : facts.grabbers) {
         reason += QLatin1Char(' ') + text(msg::kWhyGrabber).arg(QString::fromStdString(grabber));
     }
     return reason;
@@ -63,6 +60,9 @@ QString busyReason(const QString& device, const std::string& path) {
 
 QString openFailureReason(const std::string& portName, const PortError& error) {
     const QString device = QString::fromStdString(error.device.empty() ? portName : error.device);
+    // The box is read by a person deciding what to close: it names the programs.
+    const auto facts =
+        device_access::openFailure(error.device, error.kind, device_access::Users::List);
     switch (error.kind) {
     case PortErrorKind::None: return {};
     case PortErrorKind::NoSuchPort: {
@@ -72,12 +72,11 @@ QString openFailureReason(const std::string& portName, const PortError& error) {
                                       .arg(device, QString::fromStdString(distrust));
     }
     case PortErrorKind::NoSuchDevice: return text(msg::kWhyGone).arg(device);
-    case PortErrorKind::AccessDenied: {
-        const std::string why = device_access::deniedReason(error.device);
-        return why.empty() ? text(msg::kWhyDeniedNoFacts).arg(device)
-                           : text(msg::kWhyDenied).arg(QString::fromStdString(why));
-    }
-    case PortErrorKind::Busy: return busyReason(device, error.device);
+    case PortErrorKind::AccessDenied:
+        return facts.denied.empty()
+                   ? text(msg::kWhyDeniedNoFacts).arg(device)
+                   : text(msg::kWhyDenied).arg(QString::fromStdString(facts.denied));
+    case PortErrorKind::Busy: return busyReason(device, facts);
     case PortErrorKind::CannotConfigure:
         if (error.text == kNotSerial) {
             return text(msg::kWhyNotSerial).arg(device);
