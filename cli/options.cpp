@@ -184,9 +184,7 @@ void Parser::option(const std::string& option) {
         const std::string v = value(option);
         const auto rate = args::wholeNumber(v, 1, UINT32_MAX);
         if (!rate || !baudIndexOfRate(static_cast<uint32_t>(*rate))) {
-            throw Failure{"--baud: '" + v +
-                          "' is not one of 1200 2400 4800 9600 19200 38400 57600 115200 230400 "
-                          "460800 921600"};
+            throw Failure{"--baud: '" + v + "' is not one of " + baudRatesText()};
         }
         o_.baud = static_cast<uint32_t>(*rate);
     } else if (option == "--parity") {
