@@ -8,12 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
-
 namespace {
 
 void checkAccess(const std::string& device, const DoctorEmit& emit) {
@@ -28,44 +22,10 @@ void checkAccess(const std::string& device, const DoctorEmit& emit) {
           {}});
 }
 
-// The number of the pseudo-terminal `device` names (/dev/pts/N), or -1.
-int ptyIndex(const std::string& device) {
-    std::error_code error;
-    const std::string path = fs::canonical(device, error).string();
-    const std::string pts = "/dev/pts/";
-    if (error || path.rfind(pts, 0) != 0 || path.size() == pts.size() ||
-        path.find_first_not_of("0123456789", pts.size()) != std::string::npos) {
-        return -1;
-    }
-    return std::atoi(path.c_str() + pts.size());
-}
-
-// Whether `pid` holds the master side of pseudo-terminal `index`. Such a program is the line's
-// other end (an emulator or a bridge), which often keeps this side open too so that the line
-// stays up; it reads what we send, not what the modem sends.
-bool holdsOtherEnd(pid_t pid, int index) {
-    const fs::path process = "/proc/" + std::to_string(pid);
-    std::error_code unreadable;
-    for (const auto& fd : fs::directory_iterator(process / "fd", unreadable)) {
-        std::error_code gone;
-        if (index < 0 || fs::read_symlink(fd.path(), gone).filename() != "ptmx") {
-            continue;
-        }
-        std::ifstream info(process / "fdinfo" / fd.path().filename());
-        for (std::string line; std::getline(info, line);) {
-            if (line.rfind("tty-index:", 0) == 0 && std::atoi(line.c_str() + 10) == index) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // Other processes with the device open. They do not keep us out by themselves (a tty lets
 // several programs open it), but whatever one of them reads is gone before we see it.
 std::optional<OtherHolder> checkHolders(const std::string& device, const DoctorEmit& emit) {
     std::optional<OtherHolder> first;
-    const int index = ptyIndex(device);
     for (const auto& h : device_users::holders(device)) {
         if (h.pid == ::getpid()) {
             continue;
@@ -73,7 +33,7 @@ std::optional<OtherHolder> checkHolders(const std::string& device, const DoctorE
         const std::string pid = std::to_string(h.pid);
         const std::string who = device_access::holderName(h);
         const std::string json = ",\"pid\":" + pid + ",\"program\":" + jsonString(h.name);
-        if (holdsOtherEnd(h.pid, index)) {
+        if (device_users::holdsOtherEnd(h.pid, device)) {
             emit({"users",
                   "info",
                   who + " holds the other end of this pseudo-terminal (the modem's side): not "

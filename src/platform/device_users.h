@@ -16,6 +16,10 @@ struct Holder {
 
 // Processes with `device` open; only those whose descriptors /proc lets us read.
 std::vector<Holder> holders(const std::string& device, const std::string& procRoot = "/proc");
+// Whether `pid` holds the master side of the pseudo-terminal `device` is: the line's other end
+// (an emulator, a bridge, the simulator), which often keeps this side open too so that the line
+// stays up. It reads what we send, not what the modem sends.
+bool holdsOtherEnd(pid_t pid, const std::string& device, const std::string& procRoot = "/proc");
 // "ModemManager" and "brltty" when running: both are known to open serial adapters.
 std::vector<std::string> runningGrabbers(const std::string& procRoot = "/proc");
 

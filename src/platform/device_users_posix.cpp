@@ -72,4 +72,39 @@ std::vector<std::string> runningGrabbers(const std::string& procRoot) {
     return running;
 }
 
+namespace {
+
+// The number of the pseudo-terminal `device` names (/dev/pts/N), or -1.
+int ptyIndex(const std::string& device) {
+    std::error_code error;
+    const std::string path = fs::canonical(device, error).string();
+    const std::string pts = "/dev/pts/";
+    if (error || path.rfind(pts, 0) != 0 || path.size() == pts.size() ||
+        path.find_first_not_of("0123456789", pts.size()) != std::string::npos) {
+        return -1;
+    }
+    return std::atoi(path.c_str() + pts.size());
+}
+
+} // namespace
+
+bool holdsOtherEnd(pid_t pid, const std::string& device, const std::string& procRoot) {
+    const int index = ptyIndex(device);
+    const fs::path process = fs::path(procRoot) / std::to_string(pid);
+    std::error_code unreadable;
+    for (const auto& fd : fs::directory_iterator(process / "fd", unreadable)) {
+        std::error_code gone;
+        if (index < 0 || fs::read_symlink(fd.path(), gone).filename() != "ptmx") {
+            continue;
+        }
+        std::ifstream info(process / "fdinfo" / fd.path().filename());
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("tty-index:", 0) == 0 && std::atoi(line.c_str() + 10) == index) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace device_users

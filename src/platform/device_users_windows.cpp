@@ -7,6 +7,10 @@ std::vector<Holder> holders(const std::string&, const std::string&) {
     return {};
 }
 
+bool holdsOtherEnd(pid_t, const std::string&, const std::string&) {
+    return false;
+}
+
 std::vector<std::string> runningGrabbers(const std::string&) {
     return {};
 }
