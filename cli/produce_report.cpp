@@ -4,6 +4,7 @@
 #include "cli/printable.h"
 #include "production/journal_open.h"
 #include "production/report_figures.h"
+#include "production/station_setup.h"
 #include "protocol/text.h"
 #include "station/jobs.h"
 #include "station/settings_keys.h"
@@ -112,10 +113,6 @@ std::string countsJson(const Counts& c) {
            ",\"set_aside\":" + std::to_string(c.setAside);
 }
 
-int64_t unitCount(const Counts& c) {
-    return c.done + c.failed + c.claimed + c.setAside + c.left;
-}
-
 std::string valuesText(const production::UnitValues& values) {
     std::string text;
     for (const auto& [key, value] : values) {
@@ -161,7 +158,7 @@ std::string unitJson(const UnitRecord& u) {
 
 std::string reportTable(const production::Report& report, const std::string& shown) {
     const Counts& t = report.total;
-    std::string text = shown + ": " + std::to_string(unitCount(t)) + " units, " +
+    std::string text = shown + ": " + std::to_string(heldUnits(t)) + " units, " +
                        std::to_string(t.done) + " done, " + std::to_string(t.failed) + " failed, " +
                        std::to_string(t.claimed) + " claimed, " +
                        (t.setAside == 0 ? "" : std::to_string(t.setAside) + " set aside, ") +
@@ -232,7 +229,7 @@ std::string reportJson(const std::vector<UnitRecord>& units, const production::R
                     ",\"rate_per_hour\":" + rateJson(ratePerHour(s.counts, s.span)) + "}";
     }
     return text + "{\"summary\":{\"journal\":" + jsonString(shown) +
-           ",\"units\":" + std::to_string(unitCount(t)) + "," + countsJson(t) +
+           ",\"units\":" + std::to_string(heldUnits(t)) + "," + countsJson(t) +
            ",\"left\":" + std::to_string(t.left) + ",\"first\":" + timeJson(report.span.first) +
            ",\"last\":" + timeJson(report.span.last) +
            ",\"rate_per_hour\":" + rateJson(ratePerHour(t, report.span)) + ",\"stations\":[" +

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev
           fonts-dejavu-core fonts-urw-base35 clang-format clang libclang-rt-14-dev xvfb xauth
           xdg-utils pkg-config libudev-dev libsqlite3-dev libpq-dev postgresql
-          desktop-file-utils appstream groff-base librsvg2-bin "$@")
+          desktop-file-utils appstream groff-base librsvg2-bin python3 "$@")
 
 missing=()
 for p in "${packages[@]}"; do
