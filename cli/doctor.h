@@ -1,7 +1,6 @@
 #pragma once
-// `vantorell-cli doctor`: why a modem cannot be reached, checked step by step from the port's
-// name to the modem's answer, each check printed as it is made, ending with the most likely
-// cause, its fix and the command line that opens the modem as found.
+// `vantorell-cli doctor`: each port's findings printed as they are made, as aligned text or one
+// JSON object per line; `--udev-rule` prints the rule for one adapter.
 
 #include "cli/options.h"
 #include "station/jobs.h"

@@ -29,6 +29,9 @@ std::string deniedReason(const Facts& facts);
 // The same for a device on this machine; empty when the device cannot be looked at.
 std::string deniedReason(const std::string& device);
 
+// Whether this user may read and write `device` by its modes (nothing else is checked).
+bool mayOpen(const std::string& device);
+
 // The kind of failure an open's error number stands for.
 PortErrorKind openErrorKind(int error);
 

@@ -79,6 +79,10 @@ std::string deniedReason(const Facts& f) {
     return head + "only " + (grants(f.mode, 6) ? f.owner : "root") + " may open it";
 }
 
+bool mayOpen(const std::string& device) {
+    return ::access(device.c_str(), R_OK | W_OK) == 0;
+}
+
 std::string deniedReason(const std::string& device) {
     struct stat st {};
     if (::stat(device.c_str(), &st) != 0) {

@@ -4,6 +4,11 @@
 // only that access was denied.
 namespace device_access {
 
+// Only opening the port tells.
+bool mayOpen(const std::string&) {
+    return true;
+}
+
 std::string deniedReason(const std::string&) {
     return {};
 }

@@ -9,3 +9,7 @@ std::string machineName() {
     }
     return name;
 }
+
+int processId() {
+    return static_cast<int>(::getpid());
+}

@@ -11,3 +11,7 @@ std::string machineName() {
     }
     return std::string(name, size);
 }
+
+int processId() {
+    return static_cast<int>(GetCurrentProcessId());
+}

@@ -2,10 +2,9 @@
 
 #include "platform/device_access.h"
 #include "platform/device_map.h"
+#include "platform/host.h"
 #include "protocol/messages.h"
 #include "serial/open_error.h"
-
-#include <unistd.h>
 
 #include <QStringList>
 
@@ -35,7 +34,7 @@ QString text(const char* message) {
 QString holdersText(const std::vector<device_users::Holder>& holders) {
     QStringList names;
     for (const auto& holder : holders) {
-        names << (holder.pid == ::getpid()
+        names << (holder.pid == processId()
                       ? text(msg::kWhyThisProgram)
                       : QString::fromStdString(device_access::holderName(holder)));
     }

@@ -2,20 +2,10 @@
 // What the doctor checks about a port before it talks to the modem: the system's side of it.
 
 #include "platform/port_identity.h"
+#include "station/doctor.h"
 
-#include <functional>
 #include <optional>
 #include <string>
-
-struct DoctorLine {
-    std::string check;  // "port", "access", "users", "grabbers", "lock", "reply", "modem", ...
-    std::string status; // "ok", "warn", "fail", "info"
-    std::string text;
-    std::string fix;  // what to do about it; empty when nothing
-    std::string json; // further members, each with its leading comma
-};
-
-using DoctorEmit = std::function<void(const DoctorLine&)>;
 
 // Another program with the device open: it may keep the open from succeeding, or read what the
 // modem sends before this tool does.

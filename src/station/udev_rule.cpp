@@ -1,4 +1,4 @@
-#include "cli/udev_rule.h"
+#include "station/udev_rule.h"
 
 #include <cctype>
 

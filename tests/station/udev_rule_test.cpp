@@ -1,6 +1,6 @@
 // The udev rule for one adapter, from what the device database says of it.
 
-#include "cli/udev_rule.h"
+#include "station/udev_rule.h"
 
 #include <gtest/gtest.h>
 

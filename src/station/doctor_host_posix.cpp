@@ -1,17 +1,20 @@
-#include "cli/doctor_host.h"
+#include "station/doctor_host.h"
 
-#include "cli/json.h"
-#include "cli/udev_rule.h"
 #include "platform/device_access.h"
 #include "platform/device_users.h"
+#include "platform/host.h"
 #include "platform/port_lock.h"
-
-#include <unistd.h>
+#include "station/udev_rule.h"
 
 namespace {
 
+std::vector<DoctorFact> withFact(std::vector<DoctorFact> facts, DoctorFact more) {
+    facts.push_back(std::move(more));
+    return facts;
+}
+
 void checkAccess(const std::string& device, const DoctorEmit& emit) {
-    if (::access(device.c_str(), R_OK | W_OK) == 0) {
+    if (device_access::mayOpen(device)) {
         emit({"access", "ok", "this user may open " + device, {}, {}});
         return;
     }
@@ -27,25 +30,26 @@ void checkAccess(const std::string& device, const DoctorEmit& emit) {
 std::optional<OtherHolder> checkHolders(const std::string& device, const DoctorEmit& emit) {
     std::optional<OtherHolder> first;
     for (const auto& h : device_users::holders(device)) {
-        if (h.pid == ::getpid()) {
+        if (h.pid == processId()) {
             continue;
         }
         const std::string pid = std::to_string(h.pid);
         const std::string who = device_access::holderName(h);
-        const std::string json = ",\"pid\":" + pid + ",\"program\":" + jsonString(h.name);
+        const std::vector<DoctorFact> facts{{"pid", static_cast<long long>(h.pid)},
+                                            {"program", h.name}};
         if (device_users::holdsOtherEnd(h.pid, device)) {
             emit({"users",
                   "info",
                   who + " holds the other end of this pseudo-terminal (the modem's side): not "
                         "another user",
                   {},
-                  json + ",\"other_end\":true"});
+                  withFact(facts, {"other_end", true})});
             continue;
         }
         emit({"users", "warn",
               "in use by " + who + ": what it reads from the port is lost to this tool",
               "if the modem's replies go missing, close that program, or end it: kill " + pid,
-              json});
+              facts});
         if (!first) {
             first = OtherHolder{who, "kill " + pid};
         }
@@ -56,13 +60,15 @@ std::optional<OtherHolder> checkHolders(const std::string& device, const DoctorE
 // A live lock file of another process: our own open refuses such a port.
 bool checkLockHolder(const std::string& device, const DoctorEmit& emit) {
     const auto lock = port_lock::holder(device);
-    if (!lock || !lock->alive || lock->pid == ::getpid()) {
+    if (!lock || !lock->alive || lock->pid == processId()) {
         return false;
     }
-    emit({"users", "fail", port_lock::describe(*lock),
+    emit({"users",
+          "fail",
+          port_lock::describe(*lock),
           lock->pid != 0 ? "close that program, or end it: kill " + std::to_string(lock->pid)
                          : "see who wrote " + lock->file,
-          ",\"lock_file\":" + jsonString(lock->file)});
+          {{"lock_file", lock->file}}});
     return true;
 }
 
@@ -74,13 +80,13 @@ void checkGrabbers(const PortIdentity& id, const DoctorEmit& emit) {
     }
     const auto ignore = modemManagerIgnoreLine(id);
     for (const std::string& name : running) {
-        const std::string json = ",\"service\":" + jsonString(name);
+        const std::vector<DoctorFact> facts{{"service", name}};
         if (!ignore) {
             emit({"grabbers",
                   "info",
                   name + " is running; this port is no USB adapter, which it leaves alone",
                   {},
-                  json});
+                  facts});
         } else if (name == "ModemManager") {
             emit({"grabbers", "warn",
                   "ModemManager is running and would grab this adapter (it opens new serial "
@@ -88,13 +94,13 @@ void checkGrabbers(const PortIdentity& id, const DoctorEmit& emit) {
                   "add this line to /etc/udev/rules.d/60-vantorell.rules, then sudo udevadm "
                   "control --reload and plug the adapter in again: " +
                       *ignore,
-                  json + ",\"rule\":" + jsonString(*ignore)});
+                  withFact(facts, {"rule", *ignore})});
         } else {
             emit({"grabbers", "warn",
                   name + " is running and may take this adapter for a braille display",
                   "without a braille display: sudo systemctl mask brltty-udev.service "
                   "brltty.service (or remove the brltty package), then plug the adapter in again",
-                  json});
+                  facts});
         }
     }
 }
@@ -109,7 +115,7 @@ void checkStaleLock(const std::string& device, const DoctorEmit& emit) {
               "stale lock file " + lock->file + " (process " + std::to_string(lock->pid) +
                   " has ended); it is removed on the next open",
               {},
-              ",\"lock_file\":" + jsonString(lock->file)});
+              {{"lock_file", lock->file}}});
     }
 }
 

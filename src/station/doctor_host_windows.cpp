@@ -1,4 +1,4 @@
-#include "cli/doctor_host.h"
+#include "station/doctor_host.h"
 
 // Windows keeps no lock files or device modes the doctor could read, and no service there grabs
 // serial adapters the way ModemManager does: opening the port says whether another program
