@@ -1,98 +1,48 @@
 #include "serial/find_device.h"
 
-#include "engine/probe_rule.h"
-#include "platform/device_map.h"
-#include "protocol/baud.h"
+#include "engine/paced_probe.h"
 #include "serial/open_error.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <thread>
-#include <utility>
-
-namespace {
-
-void sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-} // namespace
 
 CFindDevice::~CFindDevice() {
     close();
 }
 
+// The engine's probe says what to do; this thread does it, sleeping through its waits.
 ProbeResult CFindDevice::probe(const std::string& portName, uint32_t baudRate, uint8_t /*byteSize*/,
                                uint8_t stopBits, uint8_t parity) {
-    for (const Ask ask : {Ask::Attention, Ask::Address}) {
-        if (auto result = pass(ask, portName, baudRate, stopBits, parity)) {
-            return std::move(*result);
+    PacedProbe probe(baudRate, stopBits, parity);
+    for (auto step = probe.next(); step.what != PacedProbe::Do::Done; step = probe.next()) {
+        switch (step.what) {
+        case PacedProbe::Do::Open:
+            probe.opened(open(portName, step.line.baudRate, step.line.dataBits, step.line.parity,
+                              step.line.stopBits, kFlowRts));
+            break;
+        case PacedProbe::Do::Send: {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(step.bytes.data());
+            const auto count = static_cast<uint32_t>(step.bytes.size());
+            probe.sent(write(bytes, count) == static_cast<int>(count));
+            break;
+        }
+        case PacedProbe::Do::Read: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.waitMs));
+            std::array<uint8_t, PacedProbe::kAddressRead> buffer{};
+            const int got = read(buffer.data(), std::min<uint32_t>(step.most, buffer.size()));
+            probe.read({reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(got)});
+            break;
+        }
+        case PacedProbe::Do::Close:
+            close();
+            probe.closed();
+            break;
+        case PacedProbe::Do::Done: break;
         }
     }
-    return ProbeResult(kNotFound);
-}
-
-std::optional<ProbeResult> CFindDevice::pass(Ask ask, const std::string& portName,
-                                             uint32_t baudRate, uint8_t stopBits, uint8_t parity) {
-    PortError error;
-    switch (attempt(ask, portName, baudRate, stopBits, parity, error)) {
-    case Attempt::CannotOpen: return ProbeResult(kCannotOpen, std::move(error));
-    case Attempt::Answered: return ProbeResult(kFoundAtRequested);
-    case Attempt::Silent: break;
-    }
-    for (int i = 0; i < static_cast<int>(kProbeRates.size()); ++i) {
-        switch (attempt(ask, portName, kProbeRates[i], stopBits, parity, error)) {
-        case Attempt::CannotOpen: return ProbeResult(kCannotOpen, std::move(error));
-        case Attempt::Answered: return ProbeResult(probeResultForRateIndex(i));
-        case Attempt::Silent: break;
-        }
-    }
-    return std::nullopt;
-}
-
-// An answer means the modem listens at this speed.
-CFindDevice::Attempt CFindDevice::attempt(Ask ask, const std::string& portName, uint32_t baudRate,
-                                          uint8_t stopBits, uint8_t parity, PortError& error) {
-    error = open(portName, baudRate, 8, parity, stopBits, kFlowRts);
-    if (!error.ok()) {
-        return Attempt::CannotOpen;
-    }
-    const std::string reply = exchange(ask);
-    close();
-    const ProbeReply heard = ask == Ask::Attention ? attentionReply(reply) : addressReply(reply);
-    return heard != ProbeReply::Silent ? Attempt::Answered : Attempt::Silent;
-}
-
-// Sends the request and reads for about 100 ms: "AT" until anything came, the address request
-// until an address came (it is longer than one read may find).
-std::string CFindDevice::exchange(Ask ask) {
-    const std::string_view request = ask == Ask::Attention ? kProbeAttention : kProbeAddress;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(request.data());
-    const auto count = static_cast<uint32_t>(request.size());
-    std::string reply;
-    if (write(bytes, count) != static_cast<int>(count)) {
-        return reply;
-    }
-    const uint32_t room = ask == Ask::Attention ? kReplyRead : kAddressRead;
-    const auto readMore = [&] {
-        std::array<uint8_t, kAddressRead> buffer{};
-        const int got = read(buffer.data(), room - static_cast<uint32_t>(reply.size()));
-        reply.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(got));
-    };
-    const auto enough = [&] {
-        return ask == Ask::Attention
-                   ? !reply.empty()
-                   : addressReply(reply) == ProbeReply::Address || reply.size() >= room;
-    };
-    sleepMs(kSettleMs);
-    readMore();
-    for (int retry = 0; !enough() && retry < kRetries; ++retry) {
-        sleepMs(kRetryMs);
-        readMore();
-    }
-    return reply;
+    return probe.result();
 }
 
 PortError CFindDevice::open(const std::string& portName, uint32_t baudRate, uint8_t byteSize,
@@ -118,8 +68,8 @@ int CFindDevice::read(uint8_t* buffer, uint32_t maximum) {
         return 0;
     }
     const size_t n = std::min<size_t>(maximum, device_.waiting());
-    if (n < 2) {
-        return 0; // a lone byte stays queued until a second one comes
+    if (n < PacedProbe::kLeastRead) {
+        return 0;
     }
     const long got = device_.read(buffer, n);
     return got > 0 ? static_cast<int>(got) : 0;
