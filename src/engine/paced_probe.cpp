@@ -3,6 +3,17 @@
 #include "engine/probe_rule.h"
 #include "protocol/baud.h"
 
+namespace {
+
+// The modem's time to answer before the first read, and the retries' pauses.
+constexpr int kSettleMs = 50;
+constexpr int kRetryMs = 10;
+constexpr int kRetries = 5;
+// An answer to "AT" needs no more than this to be told.
+constexpr uint32_t kReplyRead = 10;
+
+} // namespace
+
 PacedProbe::PacedProbe(uint32_t requestedRate, uint8_t stopBits, uint8_t parity)
     : requested_(requestedRate), stopBits_(stopBits), parity_(parity) {}
 

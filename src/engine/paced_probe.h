@@ -19,11 +19,7 @@
 
 class PacedProbe {
 public:
-    static constexpr int kSettleMs = 50;
-    static constexpr int kRetryMs = 10;
-    static constexpr int kRetries = 5;
-    static constexpr uint32_t kReplyRead = 10;
-    // Room for an address line with the line ends around it.
+    // The most one read takes: room for an address line with the line ends around it.
     static constexpr uint32_t kAddressRead = 24;
     // A lone byte stays queued until a second one comes: half a line end tells nothing yet.
     static constexpr uint32_t kLeastRead = 2;

@@ -113,12 +113,14 @@ struct Walk {
 
 // Sequence modes: which conversation a page is in.
 namespace modes {
-inline constexpr uint8_t kNone = 0;
-inline constexpr uint8_t kTerminal = 1;
-inline constexpr uint8_t kReadBack = 2;
-inline constexpr uint8_t kAddressRead = 13;
-inline constexpr uint8_t kDeviceSearch = 17;
-inline constexpr uint8_t kSearchEnd = 18;
+enum : uint8_t {
+    kNone = 0,
+    kTerminal = 1,
+    kReadBack = 2,
+    kAddressRead = 13,
+    kDeviceSearch = 17,
+    kSearchEnd = 18,
+};
 } // namespace modes
 
 namespace walks {

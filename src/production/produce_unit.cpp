@@ -224,7 +224,7 @@ void claimAndProgram(Job& job, UnitOutcome& u, const ProduceContext& pc) {
     try {
         u.claim = claiming.get();
     } catch (const JournalError& e) {
-        fail(u, std::max(u.port.exit, exitcode::kNotTaken),
+        fail(u, std::max<int>(u.port.exit, exitcode::kNotTaken),
              std::string("no unit claimed: ") + e.what());
         return;
     }

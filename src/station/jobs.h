@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
+// The command line's exit codes, which a job's result carries.
 namespace exitcode {
-inline constexpr int kDone = 0;
-inline constexpr int kNotTaken = 1;
-inline constexpr int kUsage = 2;
-inline constexpr int kNoModem = 3;
+enum : int { kDone = 0, kNotTaken = 1, kUsage = 2, kNoModem = 3 };
 } // namespace exitcode
 
 // Limits of whole jobs, as ceilings over the walks' own: a read-back, a save with up to three
