@@ -74,6 +74,8 @@ constexpr std::array<CommandInfo, 13> kCommands{{
      "  --journal FILE|URL  where units are claimed and results kept: an SQLite file, or a\n"
      "                      postgresql://USER@HOST/DB server that several stations share\n"
      "                      (default: the units table's name ending in .journal, beside it)\n"
+     "  --journal-on-share  use an SQLite journal on a network file system all the same (its\n"
+     "                      locks cannot be trusted there: only for one station alone)\n"
      "  --name PATTERN      names from the unit number n: 'VT-{n:05}' gives VT-00017\n"
      "  --pin random        a random 4-digit PIN for every unit\n"
      "  --count N           without --units: how many units to make\n"

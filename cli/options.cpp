@@ -59,8 +59,9 @@ bool Parser::flag(const std::string& option) {
 }
 
 bool Parser::produceOption(const std::string& option) {
-    const std::array<std::pair<const char*, bool CliOptions::*>, 5> flags{{
+    const std::array<std::pair<const char*, bool CliOptions::*>, 6> flags{{
         {"--new-unit", &CliOptions::newUnit},
+        {"--journal-on-share", &CliOptions::journalOnShare},
         {"--watch", &CliOptions::watch},
         {"--report", &CliOptions::report},
         {"--csv", &CliOptions::csv},
@@ -129,7 +130,7 @@ void checkProduce(const CliOptions& o) {
     };
     if (o.report) {
         refuse("--report", {"--load", "--name", "--pin", "--count", "--station", "--new-unit",
-                            "--lease", "--watch", "--profile"});
+                            "--lease", "--watch", "--profile", "--journal-on-share"});
         if (o.csv && o.json) {
             throw Failure{"--csv: not with --json (one or the other)"};
         }

@@ -35,6 +35,7 @@ struct CliOptions {
     std::optional<int64_t> count;
     std::string station;
     bool newUnit = false;
+    bool journalOnShare = false;
     int leaseSeconds = 600;
     bool watch = false;
     bool load = false;

@@ -72,6 +72,15 @@ int produce(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::
     if (o.report) {
         return reportJournal(where, o, out, err);
     }
+    if (!o.journalOnShare) {
+        try {
+            production::refuseJournalOnShare(where);
+        } catch (const JournalError& e) {
+            throw ProduceError{std::string(e.what()) +
+                               "; nothing was written (--journal-on-share goes on all the same, "
+                               "for a journal no other station uses)"};
+        }
+    }
     std::optional<Target> base;
     if (!o.load) {
         auto profile = readProfile(o.profile);

@@ -135,6 +135,7 @@ void ProductionRun::work(const ProductionSetup& setup) {
         const std::string shown = production::shownJournal(where);
         const Target base = baseProfile(setup.profile.toStdString());
         const std::vector<UnitSettings> units = unitsOf({setup.units.toStdString(), {}, {}});
+        production::refuseJournalOnShare(where);
         const auto journal = production::openJournal(where);
         loadOrResume(*journal, shown, units); // the window shows the counts instead
         post([this, s = qs(shown)] { emit started(s); });

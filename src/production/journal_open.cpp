@@ -1,5 +1,6 @@
 #include "production/journal_open.h"
 
+#include "platform/file_system.h"
 #include "platform/module_loader.h"
 #include "production/journal_module.h"
 #include "production/journal_sql.h"
@@ -117,6 +118,25 @@ std::string shownJournal(const std::string& where) {
         shown += "?" + hideQueryPasswords(where.substr(query + 1));
     }
     return shown;
+}
+
+void refuseJournalOnShare(const std::string& where) {
+    refuseJournalOnShare(where, file_system::typeOf);
+}
+
+void refuseJournalOnShare(const std::string& where,
+                          const std::function<std::string(const std::string&)>& typeOf) {
+    if (isServerJournal(where)) {
+        return;
+    }
+    const std::string type = typeOf(where);
+    if (!file_system::isNetwork(type)) {
+        return;
+    }
+    throw JournalError(where + " lies on a network file system (" + type +
+                       "), where SQLite's locking cannot be trusted and two stations could take "
+                       "one unit: keep the journal on this computer's own disk, or let the "
+                       "stations share a PostgreSQL journal (postgresql://USER@HOST/DATABASE)");
 }
 
 std::unique_ptr<Journal> openJournal(const std::string& where) {

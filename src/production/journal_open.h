@@ -3,6 +3,7 @@
 
 #include "production/journal.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,13 @@ std::unique_ptr<Journal> openSqliteJournal(const std::string& path);
 // "postgresql://[user[:password]@][host][:port]/database[?...]", whose tables are made if it is
 // empty.
 std::unique_ptr<Journal> openPostgresJournal(const std::string& url);
+
+// Throws JournalError, before anything is opened or written, when `where` is a journal file on
+// a file system of another machine: SQLite's locks cannot be trusted there, so two stations
+// could both take one unit. `typeOf` tells the file system's type (file_system::typeOf).
+void refuseJournalOnShare(const std::string& where);
+void refuseJournalOnShare(const std::string& where,
+                          const std::function<std::string(const std::string&)>& typeOf);
 
 // `where` as it may be shown or logged: a password in it is replaced by "***".
 std::string shownJournal(const std::string& where);

@@ -72,3 +72,28 @@ TEST_F(JournalModules, AFileThatIsNoModuleIsNamedWithWhatTheSystemSaid) {
 }
 
 } // namespace
+
+namespace {
+
+// A journal file on another machine's file system is refused before it is opened; a server's
+// journal and a local file are not.
+TEST(JournalOnShare, IsRefusedBeforeAnythingIsOpened) {
+    const auto types = [](const std::string& path) {
+        return path.rfind("/mnt/nas/", 0) == 0 ? std::string("cifs") : std::string("ext4");
+    };
+    try {
+        production::refuseJournalOnShare("/mnt/nas/run7/units.journal", types);
+        ADD_FAILURE() << "not refused";
+    } catch (const production::JournalError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("/mnt/nas/run7/units.journal lies on a network file system (cifs)"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("PostgreSQL journal"), std::string::npos) << text;
+    }
+    EXPECT_NO_THROW(production::refuseJournalOnShare("/home/line/units.journal", types));
+    EXPECT_NO_THROW(production::refuseJournalOnShare("postgresql://line@/mnt/nas/x", types));
+    EXPECT_NO_THROW(production::refuseJournalOnShare("units.journal"));
+}
+
+} // namespace
