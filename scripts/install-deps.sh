@@ -4,11 +4,12 @@
 set -euo pipefail
 
 # qt6-qpa-plugins brings the X11 platform plugin, only a recommendation of Qt's own packages.
-# The production tests start a PostgreSQL server of their own (the package's cluster is not used).
+# The production tests start a PostgreSQL server of their own (the package's cluster is not used),
+# one of them over TLS with certificates openssl makes.
 # The desktop tests validate the desktop entry, metainfo, man pages and the scalable icon.
 packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev
           fonts-dejavu-core fonts-urw-base35 clang-format clang libclang-rt-14-dev xvfb xauth
-          xdg-utils pkg-config libudev-dev libsqlite3-dev libpq-dev postgresql
+          xdg-utils pkg-config libudev-dev libsqlite3-dev libpq-dev postgresql openssl
           desktop-file-utils appstream groff-base librsvg2-bin python3 "$@")
 
 missing=()
