@@ -2,6 +2,7 @@
 // a missing or broken module says.
 
 #include "production/journal_open.h"
+#include "tests/production/opening_fails.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,6 @@ protected:
     }
     void TearDown() override { setenv(kVariable, build_.c_str(), 1); }
 
-    static std::string failure(const std::string& where) {
-        try {
-            openJournal(where);
-        } catch (const JournalError& e) {
-            return e.what();
-        }
-        return "opened";
-    }
     static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
@@ -52,7 +45,7 @@ TEST_F(JournalModules, AMissingModuleNamesItsFileWhereItWasLookedForAndTheTarget
     for (const Case& c : {Case{file, "SQLite", "vantorell-journal-sqlite"},
                           Case{"postgresql://line:secret@127.0.0.1:1/run7", "PostgreSQL",
                                "vantorell-journal-postgresql"}}) {
-        const std::string text = failure(c.where);
+        const std::string text = openingFails(c.where);
         EXPECT_TRUE(has(text, "the " + c.kind + " journal needs " + c.module + ".so (looked in " +
                                   modules_.str() + ", as " + kVariable + " says)"))
             << text;
@@ -66,7 +59,7 @@ TEST_F(JournalModules, AMissingModuleNamesItsFileWhereItWasLookedForAndTheTarget
 TEST_F(JournalModules, AFileThatIsNoModuleIsNamedWithWhatTheSystemSaid) {
     const auto module = modules_.path() / "vantorell-journal-sqlite.so";
     std::ofstream(module) << "not a library";
-    const std::string text = failure((journals_.path() / "run.journal").string());
+    const std::string text = openingFails((journals_.path() / "run.journal").string());
     EXPECT_TRUE(has(text, "the SQLite journal cannot use " + module.string() + " (")) << text;
     EXPECT_TRUE(has(text, "build the target vantorell-journal-sqlite")) << text;
 }

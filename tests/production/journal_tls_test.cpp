@@ -3,6 +3,7 @@
 // certificate does not verify fails at once, says why, shows no password and writes nothing.
 
 #include "production/journal_open.h"
+#include "tests/production/opening_fails.h"
 #include "tests/support/postgres_server.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,6 @@ protected:
         }
     }
 
-    static std::string failure(const std::string& where) {
-        try {
-            openJournal(where);
-        } catch (const JournalError& e) {
-            return e.what();
-        }
-        return "opened";
-    }
     static void replace(std::string& text, const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
     }
@@ -61,13 +54,13 @@ TEST_F(JournalOverTls, AWrongPasswordOrAnUnverifiedServerFailsAndWritesNothing) 
     const std::string url = server_->newDatabase("tls_refused");
     std::string wrongPassword = url;
     replace(wrongPassword, pgtest::Server::kPassword, "not-the-password");
-    const std::string refused = failure(wrongPassword);
+    const std::string refused = openingFails(wrongPassword);
     EXPECT_NE(refused.find("password authentication failed"), std::string::npos) << refused;
     EXPECT_EQ(refused.find("not-the-password"), std::string::npos) << refused;
 
     std::string stranger = url;
     replace(stranger, "/authority.pem", "/stranger.pem");
-    const std::string unverified = failure(stranger);
+    const std::string unverified = openingFails(stranger);
     EXPECT_NE(unverified.find("certificate verify failed"), std::string::npos) << unverified;
     EXPECT_EQ(unverified.find(pgtest::Server::kPassword), std::string::npos) << unverified;
 
