@@ -58,7 +58,7 @@ std::unique_ptr<Page> makePage(const std::function<std::unique_ptr<Page>(QWidget
 CVantorellDlg::CVantorellDlg(PageMakers makers, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      icon_(appIcon(IconSizes::Small)) {
+      icon_(appIcon(IconSizes::Small)), makers_(std::move(makers)) {
     setObjectName(QString::number(tmpl::kMainWindow));
     setWindowTitle(QStringLiteral("Vantorell Configuration Tool"));
     swallowEnterAndEscape(this);
@@ -74,7 +74,7 @@ CVantorellDlg::CVantorellDlg(PageMakers makers, QWidget* parent)
     // Watching starts before the lists are filled, so no device slips in between.
     deviceWatch_ = new DeviceWatch(this);
     connect(deviceWatch_, &DeviceWatch::deviceChange, this, &CVantorellDlg::onDeviceChange);
-    setUpTabs(makers);
+    setUpTabs();
 }
 
 CVantorellDlg::~CVantorellDlg() {
@@ -175,30 +175,39 @@ void CVantorellDlg::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &CVantorellDlg::fitOuterSize);
 }
 
-void CVantorellDlg::setUpTabs(const PageMakers& makers) {
+// Only the first page is made with the window: the start-up pays for what it shows.
+void CVantorellDlg::setUpTabs() {
     tabControl_->deleteAllItems();
     tabControl_->insertItem(kSettingsTab, QStringLiteral("Local Device Settings"));
     tabControl_->insertItem(kPairingTab, QStringLiteral("Device Pairing"));
     tabControl_->insertItem(kConnectionTab, QStringLiteral("Device Connection"));
 
-    const QPoint belowTabs(0, CTabControl::kButtonRowHeight);
-    const OnePortListing listing;
-    settingsPage_ = makePage(makers.settings, tabControl_);
-    settingsPage_->move(belowTabs);
+    settingsPage_ = makePage(makers_.settings, tabControl_);
+    settingsPage_->move(0, CTabControl::kButtonRowHeight);
     settingsPage_->refreshPortList();
     settingsPage_->show();
 
-    pairingPage_ = makePage(makers.pairing, tabControl_);
-    pairingPage_->move(belowTabs);
-    pairingPage_->refreshPortLists();
-    pairingPage_->hide();
-
-    connectionPage_ = makePage(makers.connection, tabControl_);
-    connectionPage_->move(belowTabs);
-    connectionPage_->refreshPortList();
-    connectionPage_->hide();
-
     connect(tabControl_, &CTabControl::selectionChanged, this, &CVantorellDlg::onTabChanged);
+}
+
+CDeviceParingDlg* CVantorellDlg::pairingPage() {
+    if (!pairingPage_ && !tornDown_) {
+        pairingPage_ = makePage(makers_.pairing, tabControl_);
+        pairingPage_->move(0, CTabControl::kButtonRowHeight);
+        pairingPage_->refreshPortLists();
+        pairingPage_->hide();
+    }
+    return pairingPage_.get();
+}
+
+CDeviceConnectDlg* CVantorellDlg::connectionPage() {
+    if (!connectionPage_ && !tornDown_) {
+        connectionPage_ = makePage(makers_.connection, tabControl_);
+        connectionPage_->move(0, CTabControl::kButtonRowHeight);
+        connectionPage_->refreshPortList();
+        connectionPage_->hide();
+    }
+    return connectionPage_.get();
 }
 
 QWidget* CVantorellDlg::page(int tab) const {
@@ -228,6 +237,11 @@ void CVantorellDlg::leavePage(int tab) {
 
 void CVantorellDlg::onTabChanged(int left, int selected) {
     leavePage(left);
+    if (selected == kPairingTab) {
+        pairingPage();
+    } else if (selected == kConnectionTab) {
+        connectionPage();
+    }
     if (QWidget* shown = page(selected)) {
         shown->show();
     }
@@ -258,6 +272,7 @@ void CVantorellDlg::refreshPortLists() {
 }
 
 void CVantorellDlg::tearDown() {
+    tornDown_ = true;
     // A station still running stops first: what it claimed and did not write goes back.
 #ifdef VANTORELL_PRODUCTION_VIEW
     delete std::exchange(production_, nullptr);

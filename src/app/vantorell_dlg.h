@@ -1,7 +1,8 @@
 #pragma once
-// The main window (template 129): a menu, and a tab control whose three pages are created once
-// and live until the window goes. Only the page on screen ever has an open port: a page is
-// closed before it is hidden, and every page's ports are closed before the page is destroyed.
+// The main window (template 129): a menu, and a tab control whose three pages are each created
+// once, the first with the window and the others when their tab is first chosen, and live until
+// the window goes. Only the page on screen ever has an open port: a page is closed before it is
+// hidden, and every page's ports are closed before the page is destroyed.
 
 #include <QDialog>
 #include <QFont>
@@ -53,8 +54,10 @@ public:
 
     CTabControl* tabControl() const { return tabControl_; }
     CDeviceSetDlg* settingsPage() const { return settingsPage_.get(); }
-    CDeviceParingDlg* pairingPage() const { return pairingPage_.get(); }
-    CDeviceConnectDlg* connectionPage() const { return connectionPage_.get(); }
+    // A page not made yet is made here, hidden and with its lists filled, as when its tab is
+    // first chosen; null once the window has been taken down.
+    CDeviceParingDlg* pairingPage();
+    CDeviceConnectDlg* connectionPage();
     QAction* menuCommand(int id) const;
     // Null until View > AT Transcript first opens it.
     TranscriptWindow* transcriptWindow() const { return transcript_; }
@@ -97,10 +100,11 @@ private:
     void createClientArea();
     void placeWindow();
     void fitOuterSize();
-    void setUpTabs(const PageMakers& makers);
+    void setUpTabs();
     void refreshPortLists();
     void leavePage(int tab);
     void placeBeside(QWidget* window) const;
+    // The page of `tab` if it has been made.
     QWidget* page(int tab) const;
 
     QIcon icon_;
@@ -111,6 +115,8 @@ private:
     std::unique_ptr<CDeviceSetDlg> settingsPage_;
     std::unique_ptr<CDeviceParingDlg> pairingPage_;
     std::unique_ptr<CDeviceConnectDlg> connectionPage_;
+    PageMakers makers_;
+    bool tornDown_ = false;
     QFont tabFont_;
     DeviceWatch* deviceWatch_ = nullptr;
     TranscriptWindow* transcript_ = nullptr;

@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST_F(ShellTest, StartsOnTheFirstTabWithEveryPageCreatedAndFilled) {
+TEST_F(ShellTest, StartsOnTheFirstTabWithEveryPagePlacedAndFilled) {
     showWindow();
     EXPECT_EQ(window_->windowTitle(), "Vantorell Configuration Tool");
     EXPECT_EQ(window_->frameGeometry().size(), QSize(814, 632));
@@ -44,6 +44,60 @@ TEST_F(ShellTest, StartsOnTheFirstTabWithEveryPageCreatedAndFilled) {
         EXPECT_EQ(ourPorts(list), (QStringList{"COM203", "COM212"}))
             << list->objectName().toStdString();
     }
+}
+
+// The start-up makes only the page it shows; another is made, with the ports present then, when
+// its tab is first chosen, and only once.
+TEST(MainWindowPages, APageIsMadeWhenItsTabIsFirstChosen) {
+    ScopedRuntimeDir runtime;
+    runtime.link("COM203", "/dev/null");
+    FakePort ports[4];
+    std::vector<std::string> made;
+    auto probe = [] {
+        return std::make_unique<AnsweringProbe>();
+    };
+    CVantorellDlg::PageMakers makers;
+    makers.settings = [&](QWidget* tabs) {
+        made.push_back("settings");
+        return std::make_unique<CDeviceSetDlg>(tabs, std::make_unique<PortRef>(ports[0]), probe());
+    };
+    makers.pairing = [&](QWidget* tabs) {
+        made.push_back("pairing");
+        return std::make_unique<CDeviceParingDlg>(tabs, std::make_unique<PortRef>(ports[1]),
+                                                  std::make_unique<PortRef>(ports[2]), probe());
+    };
+    makers.connection = [&](QWidget* tabs) {
+        made.push_back("connection");
+        return std::make_unique<CDeviceConnectDlg>(tabs, std::make_unique<PortRef>(ports[3]),
+                                                   probe());
+    };
+    CVantorellDlg window(std::move(makers));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_THAT(made, ElementsAre("settings"));
+
+    runtime.link("COM207", "/dev/full");
+    window.tabControl()->setCurrentSelection(CVantorellDlg::kConnectionTab);
+    window.tabControl()->setCurrentSelection(CVantorellDlg::kSettingsTab);
+    window.tabControl()->setCurrentSelection(CVantorellDlg::kConnectionTab);
+    EXPECT_THAT(made, ElementsAre("settings", "connection"));
+    QWidget* connection = window.connectionPage();
+    EXPECT_TRUE(connection->isVisible());
+    EXPECT_FALSE(window.settingsPage()->isVisible());
+    EXPECT_EQ(connection->geometry(), QRect(QPoint(0, 25), QSize(800, 549)));
+    EXPECT_EQ(ourPorts(connection->findChild<QComboBox*>("portCombo")),
+              (QStringList{"COM203", "COM207"}));
+
+    // Asked for before its tab is chosen: made hidden, as the window shows one page at a time.
+    QWidget* pairing = window.pairingPage();
+    EXPECT_THAT(made, ElementsAre("settings", "connection", "pairing"));
+    EXPECT_FALSE(pairing->isVisible());
+    EXPECT_EQ(ourPorts(pairing->findChild<QComboBox*>("slavePortCombo")),
+              (QStringList{"COM203", "COM207"}));
+
+    window.tearDown();
+    EXPECT_EQ(window.pairingPage(), nullptr);
+    EXPECT_EQ(made.size(), 3u);
 }
 
 TEST_F(ShellTest, MenuHasItsCommandsInOrder) {
