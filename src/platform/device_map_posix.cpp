@@ -2,16 +2,18 @@
 
 #include "platform/ports_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -52,11 +54,18 @@ std::optional<dev_t> charDevice(const std::string& path) {
     return st.st_rdev;
 }
 
+// A sysfs attribute's first line. Read plainly: a stream would set up the C++ locales, which
+// nothing else in the window's start-up needs.
 std::string readFirstLine(const fs::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::array<char, 256> buffer{};
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    const std::string_view text(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    return std::string(text.substr(0, text.find('\n')));
 }
 
 // A tty with a driver behind it; 8250-style ports that found no UART report type 0.

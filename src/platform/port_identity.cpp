@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
-#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -41,12 +41,17 @@ std::string decoded(const std::string& text) {
     return out;
 }
 
-std::string byIdLink(const std::string& links) {
-    std::istringstream in(links);
-    for (std::string link; in >> link;) {
+// DEVLINKS: the links, separated by blanks. Split by hand: a string stream would set up the C++
+// locales, which nothing else in the window's start-up needs.
+std::string byIdLink(std::string_view links) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    for (size_t at = links.find_first_not_of(kBlanks); at != std::string_view::npos;) {
+        const size_t end = links.find_first_of(kBlanks, at);
+        const std::string_view link = links.substr(at, end - at);
         if (link.starts_with("/dev/serial/by-id/")) {
-            return link;
+            return std::string(link);
         }
+        at = links.find_first_not_of(kBlanks, end);
     }
     return {};
 }
