@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/test-windows.sh: cross-builds the command-line program and its Qt-free tests for
-# Windows (preset windows), runs those tests under wine, then runs vantorell-cli.exe under wine
-# against simulated modems (cli_wine_tests, built natively with preset debug).
+# Windows (preset windows, with the journal's libraries of scripts/journal-windows.sh), runs
+# those tests under wine, then runs vantorell-cli.exe under wine against simulated modems
+# (cli_wine_tests, built natively with preset debug), production included.
 # scripts/test-windows.sh app: cross-builds the window and its page tests against the Qt of
 # scripts/qt-windows.sh (preset windows-app) and runs those tests under wine on a virtual X
 # display with Qt's windows platform plugin (wine has no offscreen one), then the window end to
@@ -41,6 +42,9 @@ if [ "${1:-}" = app ]; then
     exit
 fi
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 googletest
+# The journal's libraries, cross-built once and cached, give the Windows program produce.
+VANTORELL_JOURNAL_WINDOWS_PREFIX=$(scripts/journal-windows.sh | tail -n 1)
+export VANTORELL_JOURNAL_WINDOWS_PREFIX
 export VT_WINEPREFIX=$PWD/build/wine
 # Leave no wine server behind, whatever happens.
 trap 'WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT

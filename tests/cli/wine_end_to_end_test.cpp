@@ -7,10 +7,14 @@
 #include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -174,6 +178,79 @@ TEST_F(WineCli, AStuckPortEndsWithAnErrorInsteadOfHanging) {
     const Outcome run = cli({"read", "COM85", "--baud", "115200", "--timeout", "0.3"});
     EXPECT_EQ(run.code, 3);
     EXPECT_TRUE(has(run.err, "COM85: no modem answered")) << run.err;
+}
+
+std::string integrity(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    std::string result = "not read";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return result;
+}
+
+// The Linux program's report of a journal: each done unit's address and name.
+std::map<std::string, std::string> doneUnits(const std::string& journal, std::string& report) {
+    ChildProcess run({VANTORELL_CLI_PATH, "produce", "--report", "--csv", "--journal", journal}, -1,
+                     journal + ".csv", journal + ".err");
+    EXPECT_EQ(run.wait(std::chrono::seconds(30)), 0) << run.errors();
+    report = run.output();
+    std::map<std::string, std::string> done;
+    std::istringstream rows(report);
+    const std::regex row(
+        R"(^\d+,done,[^,]*,[^,]*,([0-9A-F]{12}),[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,([^,]*),)");
+    for (std::string line; std::getline(rows, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) {
+            done[m[1]] = m[2];
+        }
+    }
+    return done;
+}
+
+// Production on Windows: two modems on COM ports of wine, the units in an SQLite journal. Each
+// modem gets its own unit; a second run skips both; the journal file is sound and the Linux
+// program reads the same from it; and each modem holds the name its unit has in the journal.
+TEST_F(WineCli, ProducesTwoModemsIntoAJournalTheLinuxProgramReads) {
+    start({"--modems", "2", "--port", "COM81", "--port", "COM82"});
+    const std::string base = profile("[INFORMATION]\r\nDEVICE PIN CODE=0042\r\n");
+    std::ofstream(folder_.path() + "/units.csv")
+        << "name,pin\nWin-1,1111\nWin-2,2222\nWin-3,3333\n";
+    const std::string units = "Z:" + folder_.path() + "/units.csv";
+    const Outcome first = cli(
+        {"produce", "COM81", "COM82", "--profile", base, "--units", units, "--station", "win-a"});
+    EXPECT_EQ(first.code, 0) << first.out << first.err;
+    EXPECT_TRUE(has(first.out, "PASS  COM81  unit ")) << first.out;
+    EXPECT_TRUE(has(first.out, "PASS  COM82  unit ")) << first.out;
+    const Outcome again = cli(
+        {"produce", "COM81", "COM82", "--profile", base, "--units", units, "--station", "win-a"});
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    EXPECT_TRUE(has(again.out, "SKIP  COM81")) << again.out;
+    EXPECT_TRUE(has(again.out, "SKIP  COM82")) << again.out;
+
+    const std::string journal = folder_.path() + "/units.journal";
+    EXPECT_EQ(integrity(journal), "ok");
+    std::string report;
+    const auto done = doneUnits(journal, report);
+    ASSERT_EQ(done.size(), 2u) << report;
+    EXPECT_TRUE(has(report, ",win-a,")) << report;
+    for (const char* port : {"COM81", "COM82"}) {
+        const Outcome read = cli({"read", port, "--json"});
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(read.out, m, std::regex(R"re("address":"([0-9A-F-]{12,14})")re")))
+            << read.out;
+        std::string address = m[1];
+        address.erase(std::remove(address.begin(), address.end(), '-'), address.end());
+        const auto unit = done.find(address);
+        ASSERT_NE(unit, done.end()) << port << " " << address << "\n" << report;
+        EXPECT_TRUE(has(read.out, "\"name\":\"" + unit->second + "\"")) << read.out;
+    }
 }
 
 } // namespace
