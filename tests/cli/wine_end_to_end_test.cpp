@@ -5,6 +5,7 @@
 
 #include "tests/sim/program_support.h"
 #include "tests/support/child_process.h"
+#include "tests/support/postgres_server.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -250,6 +252,101 @@ TEST_F(WineCli, ProducesTwoModemsIntoAJournalTheLinuxProgramReads) {
         const auto unit = done.find(address);
         ASSERT_NE(unit, done.end()) << port << " " << address << "\n" << report;
         EXPECT_TRUE(has(read.out, "\"name\":\"" + unit->second + "\"")) << read.out;
+    }
+}
+
+// A mixed line: a Windows station under wine and a Linux station program two modems each at
+// once, claiming from one PostgreSQL journal reached over TCP with TLS (verify-full) and a
+// password. Every unit goes to one modem, each station's modems hold the values their units
+// have in the journal, and no two modems hold one unit's values.
+TEST_F(WineCli, AMixedLineSharesOneJournalOverTls) {
+    pgtest::Server server(pgtest::Server::Access::TlsOverTcp);
+    if (!server.running()) {
+        GTEST_SKIP() << server.skipReason();
+    }
+    const std::string url = server.newDatabase("mixed");
+    start({"--modems", "4", "--port", "COM81", "--port", "COM82", "--port", "COM83", "--port",
+           "COM84"});
+    std::vector<std::string> linuxPorts;
+    for (const char* name : {"COM83", "COM84"}) {
+        linuxPorts.push_back(fs::read_symlink(folder_.ports() + "/" + name).string());
+    }
+    std::ofstream(folder_.path() + "/units.csv")
+        << "name,pin\nMix-1,1001\nMix-2,1002\nMix-3,1003\nMix-4,1004\nMix-5,1005\n";
+    const std::string base = profile("[INFORMATION]\r\nDEVICE PIN CODE=0042\r\n");
+    const auto linuxCli = [&](std::vector<std::string> args, const std::string& name) {
+        args.insert(args.begin(), VANTORELL_CLI_PATH);
+        return ChildProcess(args, -1, folder_.path() + "/" + name + ".out",
+                            folder_.path() + "/" + name + ".err");
+    };
+    ChildProcess load =
+        linuxCli({"produce", "--load", folder_.path() + "/units.csv", "--journal", url}, "load");
+    ASSERT_EQ(load.wait(std::chrono::seconds(30)), 0) << load.errors();
+
+    // The Windows program reads the authority's file through wine's Z: drive.
+    std::string windowsUrl = url;
+    windowsUrl.replace(windowsUrl.find("sslrootcert=") + 12, 0, "Z:");
+    std::vector<std::string> windows{VANTORELL_SOURCE_DIR "/scripts/wine-run.sh",
+                                     program_,
+                                     "produce",
+                                     "COM81",
+                                     "COM82",
+                                     "--profile",
+                                     base,
+                                     "--journal",
+                                     windowsUrl,
+                                     "--station",
+                                     "win"};
+    ChildProcess windowsStation(windows, -1, folder_.path() + "/win.out",
+                                folder_.path() + "/win.err");
+    std::vector<std::string> linuxArgs{"produce"};
+    linuxArgs.insert(linuxArgs.end(), linuxPorts.begin(), linuxPorts.end());
+    linuxArgs.insert(linuxArgs.end(), {"--profile", folder_.path() + "/bench.vtl", "--journal", url,
+                                       "--station", "lin"});
+    ChildProcess linuxStation = linuxCli(linuxArgs, "lin");
+    EXPECT_EQ(windowsStation.wait(std::chrono::minutes(2)), 0)
+        << windowsStation.output() << windowsStation.errors();
+    EXPECT_EQ(linuxStation.wait(std::chrono::minutes(2)), 0)
+        << linuxStation.output() << linuxStation.errors();
+
+    ChildProcess report = linuxCli({"produce", "--report", "--csv", "--journal", url}, "report");
+    ASSERT_EQ(report.wait(std::chrono::seconds(30)), 0) << report.errors();
+    const std::string rows = report.output();
+    std::map<std::string, std::string> done;
+    std::map<std::string, int> perStation;
+    std::istringstream lines(rows);
+    const std::regex row(
+        R"re(^\d+,done,(\w+),[^,]*,([0-9A-F]{12}),[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,([^,]*),)re");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) {
+            EXPECT_TRUE(done.emplace(m[2], m[3]).second) << "one modem, two units:\n" << rows;
+            ++perStation[m[1]];
+        }
+    }
+    EXPECT_EQ(done.size(), 4u) << rows;
+    EXPECT_EQ(perStation["win"], 2) << rows;
+    EXPECT_EQ(perStation["lin"], 2) << rows;
+    std::set<std::string> names;
+    const auto check = [&](const std::string& readOut) {
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(readOut, m, std::regex(R"re("address":"([0-9A-F-]{12,14})")re")))
+            << readOut;
+        std::string address = m[1];
+        address.erase(std::remove(address.begin(), address.end(), '-'), address.end());
+        const auto unit = done.find(address);
+        ASSERT_NE(unit, done.end()) << address << "\n" << rows;
+        EXPECT_TRUE(has(readOut, "\"name\":\"" + unit->second + "\"")) << readOut;
+        EXPECT_TRUE(names.insert(unit->second).second) << unit->second << " on two modems";
+    };
+    for (const char* port : {"COM81", "COM82"}) {
+        check(cli({"read", port, "--json"}).out);
+    }
+    for (const std::string& port : linuxPorts) {
+        ChildProcess read = linuxCli({"read", port, "--json"}, "read");
+        EXPECT_EQ(read.wait(std::chrono::seconds(30)), 0) << read.errors();
+        check(read.output());
     }
 }
 
