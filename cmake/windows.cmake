@@ -12,6 +12,9 @@ if(Qt6Widgets_FOUND)
     # The icon and the manuals are drawn and typeset by tools built for this machine.
     include(cmake/host_tools.cmake)
     add_subdirectory(src)
+    if(VANTORELL_JOURNAL_PREFIX)
+        add_subdirectory(src/production)
+    endif()
     set_target_properties(vantorell PROPERTIES WIN32_EXECUTABLE ON)
     # Its icon, manifest and version information.
     enable_language(RC)
@@ -39,7 +42,7 @@ else()
     add_subdirectory(src/station)
 endif()
 # Production, when the journal's libraries were cross-built (VANTORELL_JOURNAL_PREFIX).
-if(VANTORELL_JOURNAL_PREFIX)
+if(VANTORELL_JOURNAL_PREFIX AND NOT TARGET vt_production)
     add_subdirectory(src/production)
 endif()
 add_subdirectory(sim)

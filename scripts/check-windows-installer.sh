@@ -91,6 +91,27 @@ for program in vantorell vantorell-cli; do
     fi
 done
 
+# produce is in the installed program, and its journal's modules and libraries load from there:
+# a units table loaded into a journal and reported.
+said=$(wine "C:\\Program Files\\Vantorell\\vantorell-cli.exe" produce --help 2>&1 | tr -d '\r' || true)
+if grep -q "^Usage: vantorell-cli produce PORT" <<<"$said"; then
+    ok "installed vantorell-cli.exe produce --help answers"
+else
+    fail "installed vantorell-cli.exe produce --help said: $said"
+fi
+units=$(mktemp -d)
+printf 'name,pin\nVT-1,1111\n' >"$units/units.csv"
+wine "C:\\Program Files\\Vantorell\\vantorell-cli.exe" produce --load "Z:$units/units.csv" \
+    >/dev/null 2>&1 || true
+said=$(wine "C:\\Program Files\\Vantorell\\vantorell-cli.exe" produce --report \
+    --journal "Z:$units/units.journal" 2>&1 | tr -d '\r' || true)
+rm -rf "$units"
+if grep -q "1 units, 0 done" <<<"$said"; then
+    ok "installed vantorell-cli.exe keeps a journal with its own SQLite"
+else
+    fail "installed vantorell-cli.exe produce --report said: $said"
+fi
+
 # Without its platform plugin or a DLL the window would not open; a Qt error waits in a box
 # titled after the program, not the window's caption.
 wine "C:\\Program Files\\Vantorell\\vantorell.exe" >/dev/null 2>&1 &

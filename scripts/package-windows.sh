@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix googletest zip groff-base nsis >&2
 prefix=$(scripts/qt-windows.sh | tail -n 1)
-export VANTORELL_QT_WINDOWS_PREFIX=$prefix
+journal=$(scripts/journal-windows.sh | tail -n 1)
+export VANTORELL_QT_WINDOWS_PREFIX=$prefix VANTORELL_JOURNAL_WINDOWS_PREFIX=$journal
 scripts/build.sh windows-app >&2
 build=build/windows-app
 version=$(sed -n 's/^project(vantorell VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -19,15 +20,26 @@ stage=$out/$name
 rm -rf "$stage" "$stage.zip" "$out/files"
 mkdir -p "$stage/licenses" "$out/files"
 
+crlf() { sed 's/\r$//; s/$/\r/' "$@"; }
 python3 scripts/windows-deploy.py "$build/vantorell.exe" "$build/vantorell-cli.exe" \
     --qt "$prefix" --dest "$stage" >/dev/null
 # The Help menu opens them from the program's folder: a package without them is broken.
+# The journal's modules are loaded, not linked: they and the libraries they bring go beside the
+# programs by name.
+for module in vantorell-journal-sqlite vantorell-journal-postgresql; do
+    cp "$build/$module.dll" "$stage/"
+done
+for dll in sqlite3.dll libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll; do
+    cp "$journal/bin/$dll" "$stage/"
+done
+for license in sqlite3 postgresql openssl; do
+    crlf "$journal/share/licenses/$license"/* >"$stage/licenses/$license.txt"
+done
 for manual in "Vantorell_manual.pdf" "VANTORELL CONFIGURATION GUIDE.pdf"; do
     [ -f "$build/$manual" ] || { echo "package-windows: $build/$manual was not built" >&2; exit 1; }
     cp "$build/$manual" "$stage/"
 done
 # Plain text with Windows line ends, for Notepad.
-crlf() { sed 's/\r$//; s/$/\r/' "$@"; }
 GROFF_NO_SGR=1 groff -man -Tascii -P-cbou docs/man/vantorell-cli.1 |
     crlf >"$stage/vantorell-cli.txt"
 crlf packaging/windows/README.txt >"$stage/README.txt"

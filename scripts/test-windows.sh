@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" = app ]; then
     scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb googletest xdotool xclip
     prefix=$(scripts/qt-windows.sh | tail -n 1)
+    VANTORELL_JOURNAL_WINDOWS_PREFIX=$(scripts/journal-windows.sh | tail -n 1)
     export VANTORELL_QT_WINDOWS_PREFIX=$prefix VT_WINEPREFIX=$PWD/build/wine-app
+    export VANTORELL_JOURNAL_WINDOWS_PREFIX
     trap 'WINEPREFIX=$VT_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
     scripts/run-windows-app.sh --prepare
     scripts/build.sh windows-app
