@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-CliProcess::CliProcess(const std::string& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> all{VANTORELL_CLI_PATH};
+CliProcess::CliProcess(const std::string& folder, const std::vector<std::string>& args,
+                       const std::vector<std::string>& program) {
+    std::vector<std::string> all = program;
+    if (all.empty()) {
+        all.emplace_back(VANTORELL_CLI_PATH);
+    }
     all.insert(all.end(), args.begin(), args.end());
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) == 0) {

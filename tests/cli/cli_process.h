@@ -11,8 +11,10 @@
 
 class CliProcess {
 public:
-    // Starts the program with `args`; its output files go in `folder`.
-    CliProcess(const std::string& folder, const std::vector<std::string>& args);
+    // Starts the program with `args`; its output files go in `folder`. `program` is the command
+    // that stands for the program (the Windows build under wine, say); empty: this build's own.
+    CliProcess(const std::string& folder, const std::vector<std::string>& args,
+               const std::vector<std::string>& program = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

@@ -3,7 +3,8 @@
 // every round, until the units run out. One station dies by SIGKILL right after its first write
 // reached a modem; the other finishes the units it had not begun writing once their lease has run
 // out, and never writes one whose write had begun. What every simulated modem received is kept,
-// so the test sees the modules, not only the journal.
+// so the test sees the modules, not only the journal. The mixed line does the same with the
+// second station the Windows program under wine, on a server reached over TCP with TLS.
 
 #include "production/journal_open.h"
 #include "tests/cli/cli_process.h"
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -30,11 +34,23 @@ constexpr int kUnits = 200;
 constexpr const char* kLease =
     "10"; // seconds, the shortest: the killed station's units come back soon
 
+// The Windows program under wine, when the test run names one, and the wine prefix it uses.
+const char* windowsProgram() {
+    return std::getenv("VT_WINDOWS_CLI");
+}
+std::filesystem::path winePrefix() {
+    const char* prefix = std::getenv("VT_WINEPREFIX");
+    return prefix != nullptr ? prefix : VANTORELL_SOURCE_DIR "/build/wine";
+}
+
 // One station: its own eight simulated modems and its own vantorell-cli run, both per round.
+// A Windows station reaches its modems by COM names linked into wine's prefix, and the server's
+// authority file through wine's Z: drive.
 class Station {
 public:
-    Station(std::string name, int firstPort, int seed)
-        : name_(std::move(name)), firstPort_(firstPort), seed_(seed) {}
+    Station(std::string name, int firstPort, int seed, bool windows = false)
+        : name_(std::move(name)), firstPort_(firstPort), seed_(seed), windows_(windows) {}
+    ~Station() { unlinkPorts(); }
 
     // Plugs in a new set of modems and starts programming them.
     void start(const std::string& url, const std::string& base) {
@@ -48,14 +64,28 @@ public:
         sim_.emplace(simFolder_.path(), args);
         std::vector<std::string> run{"produce"};
         for (int i = 0; i < 8; ++i) {
-            run.push_back(std::filesystem::read_symlink(simFolder_.ports() + "/COM" +
-                                                        std::to_string(firstPort_ + i)));
+            const std::string com = "COM" + std::to_string(firstPort_ + i);
+            const auto device = std::filesystem::read_symlink(simFolder_.ports() + "/" + com);
+            run.push_back(windows_ ? linkPort(com, device) : device.string());
         }
-        for (const char* o : {"--profile", base.c_str(), "--journal", url.c_str(), "--station",
-                              name_.c_str(), "--lease", kLease, "--json"}) {
-            run.emplace_back(o);
+        std::string where = url;
+        std::string profile = base;
+        if (windows_) {
+            where.replace(where.find("sslrootcert=") + 12, 0, "Z:");
+            profile = "Z:" + base;
         }
-        cli_.emplace(cliFolder_.path(), run);
+        for (const std::string& o : {std::string("--profile"), profile, std::string("--journal"),
+                                     where, std::string("--station"), name_, std::string("--lease"),
+                                     std::string(kLease), std::string("--json")}) {
+            run.push_back(o);
+        }
+        std::vector<std::string> program;
+        if (windows_) {
+            // The Linux build's modules, which this test program names, are not for it.
+            program = {"/usr/bin/env", "-u", "VANTORELL_JOURNAL_MODULES",
+                       VANTORELL_SOURCE_DIR "/scripts/wine-run.sh", windowsProgram()};
+        }
+        cli_.emplace(cliFolder_.path(), run, program);
     }
     // Waits for the round to end and keeps what it printed.
     int finish() {
@@ -84,9 +114,31 @@ public:
     const std::string& errors() const { return errors_; }
 
 private:
+    std::string linkPort(std::string com, const std::filesystem::path& device) {
+        const std::string name = com;
+        for (char& c : com) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        const auto link = winePrefix() / "dosdevices" / com;
+        std::error_code ec;
+        std::filesystem::remove(link, ec);
+        std::filesystem::create_symlink(device, link);
+        links_.push_back(link);
+        return name;
+    }
+    void unlinkPorts() {
+        for (const auto& link : links_) {
+            std::error_code ec;
+            std::filesystem::remove(link, ec);
+        }
+        links_.clear();
+    }
+
     std::string name_;
     int firstPort_;
     int seed_;
+    bool windows_;
+    std::vector<std::filesystem::path> links_;
     simtest::TempFolder simFolder_;
     simtest::TempFolder cliFolder_;
     std::optional<simtest::SimProcess> sim_;
@@ -133,12 +185,8 @@ std::vector<int64_t> passedUnits(const std::string& output) {
     return units;
 }
 
-TEST(ProductionLine, TwoStationsShareAJournalAndNeverWriteOneUnitToTwoModules) {
-    pgtest::Server& server = pgtest::sharedServer();
-    if (!server.running()) {
-        GTEST_SKIP() << server.skipReason();
-    }
-    const std::string url = server.newDatabase("line");
+void runLine(pgtest::Server& server, bool windowsB) {
+    const std::string url = server.newDatabase(windowsB ? "mixed_line" : "line");
     simtest::TempFolder files;
     const std::string units = files.path() + "/units.csv";
     {
@@ -157,7 +205,7 @@ TEST(ProductionLine, TwoStationsShareAJournalAndNeverWriteOneUnitToTwoModules) {
     auto journal = production::openJournal(url);
 
     Station a("station-a", 81, 1000);
-    Station b("station-b", 91, 2000);
+    Station b(windowsB ? "station-win" : "station-b", 91, 2000, windowsB);
     for (int round = 0; round < 2; ++round) {
         a.start(url, base);
         b.start(url, base);
@@ -167,8 +215,12 @@ TEST(ProductionLine, TwoStationsShareAJournalAndNeverWriteOneUnitToTwoModules) {
     // Station b dies as a power cut would, right after its first setting reached a modem.
     a.start(url, base);
     b.start(url, base);
-    ASSERT_TRUE(simtest::eventually(
-        [&] { return b.received().find(": > ATN=") != std::string::npos; }, 20s));
+    if (!simtest::eventually([&] { return b.received().find(": > ATN=") != std::string::npos; },
+                             20s)) {
+        const std::string received = b.received();
+        b.finish();
+        FAIL() << "station b wrote nothing: " << b.output() << b.errors() << received;
+    }
     b.kill();
     b.unplug();
     std::set<int64_t> leftByB;
@@ -216,6 +268,13 @@ TEST(ProductionLine, TwoStationsShareAJournalAndNeverWriteOneUnitToTwoModules) {
         }
     }
     EXPECT_EQ(addresses.size(), size_t(total.done)) << "a modem got two units";
+    std::map<std::string, int> doneBy;
+    for (const auto& u : journal->units()) {
+        doneBy[u.station.name] += u.state == "done" ? 1 : 0;
+    }
+    std::cout << "units " << kUnits << ": done by " << a.name() << " " << doneBy[a.name()]
+              << ", by " << b.name() << " " << doneBy[b.name()] << "; set aside " << total.setAside
+              << "; left by " << b.name() << " when killed " << leftByB.size() << "\n";
     // No unit reported done twice, by the same station or by both.
     std::vector<int64_t> passed = passedUnits(a.output());
     for (int64_t u : passedUnits(b.output())) {
@@ -223,6 +282,26 @@ TEST(ProductionLine, TwoStationsShareAJournalAndNeverWriteOneUnitToTwoModules) {
     }
     EXPECT_EQ(std::set<int64_t>(passed.begin(), passed.end()).size(), passed.size());
     EXPECT_GE(passed.size(), size_t(total.done) - leftByB.size());
+}
+
+TEST(ProductionLine, TwoStationsShareAJournalAndNeverWriteOneUnitToTwoModules) {
+    pgtest::Server& server = pgtest::sharedServer();
+    if (!server.running()) {
+        GTEST_SKIP() << server.skipReason();
+    }
+    runLine(server, false);
+}
+
+// Run by the Windows tests, which name the Windows program in VT_WINDOWS_CLI.
+TEST(ProductionLine, AMixedLineOfLinuxAndWindowsStationsOverTls) {
+    if (windowsProgram() == nullptr) {
+        GTEST_SKIP() << "VT_WINDOWS_CLI names no vantorell-cli.exe";
+    }
+    pgtest::Server server(pgtest::Server::Access::TlsOverTcp);
+    if (!server.running()) {
+        GTEST_SKIP() << server.skipReason();
+    }
+    runLine(server, true);
 }
 
 } // namespace
