@@ -54,6 +54,11 @@ std::string ensurePortsFolder();
 
 Sources systemSources();
 
+// Whether a device found by name is there now: a device path that exists; on Windows a COM
+// port the system can reach ("\\.\COM81" is no file to look for), held by another program
+// or not.
+bool devicePresent(const std::string& device);
+
 // Every named device, by ascending number.
 std::vector<PortName> listPorts(const Sources& sources = systemSources());
 

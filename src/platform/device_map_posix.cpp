@@ -213,6 +213,11 @@ std::optional<int> automaticNumber(std::string_view kernelName) {
     return std::nullopt;
 }
 
+bool devicePresent(const std::string& device) {
+    std::error_code ec;
+    return fs::exists(device, ec);
+}
+
 std::vector<PortName> listPorts(const Sources& sources) {
     std::map<int, PortName> names = registeredNames(sources.ports);
     std::set<dev_t> taken;

@@ -80,6 +80,24 @@ std::optional<int> automaticNumber(std::string_view) {
     return std::nullopt;
 }
 
+// The serial map lists only what a driver registered, and wine leaves its own links out of the
+// DOS device names: asking the device itself is what tells. A port another program holds is
+// there all the same.
+bool devicePresent(const std::string& device) {
+    const auto number = comNumber(device);
+    if (!number) {
+        return false;
+    }
+    const std::wstring path = L"\\\\.\\COM" + std::to_wstring(*number);
+    HANDLE handle = CreateFileW(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 std::vector<PortName> listPorts(const Sources&) {
     std::map<int, PortName> names;
     fromRegistry(names);

@@ -1,10 +1,10 @@
 #include "production/produce_watch.h"
 
+#include "platform/device_map.h"
 #include "platform/port_lookup.h"
 #include "protocol/text.h"
 
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -75,8 +75,7 @@ private:
 // The port exists now (a COM name registered, a device path present, an adapter plugged in).
 bool portPresent(const std::string& port) {
     const PortLookup found = lookUpPort(port);
-    std::error_code ec;
-    return !found.device.empty() && std::filesystem::exists(found.device, ec);
+    return !found.device.empty() && device_map::devicePresent(found.device);
 }
 
 // The modem with `address` still answers on the port (not another one put in its place).

@@ -350,4 +350,17 @@ TEST_F(WineCli, AMixedLineSharesOneJournalOverTls) {
     }
 }
 
+// A watching station sees a COM port as present by its DOS device name (no file by that name
+// exists), programs the modem there and ends once no unit is left.
+TEST_F(WineCli, AWatchingStationProgramsTheModemOnItsComPort) {
+    start({"--port", "COM81"});
+    const std::string base = profile("[INFORMATION]\r\nDEVICE PIN CODE=0042\r\n");
+    std::ofstream(folder_.path() + "/units.csv") << "name,pin\nWatch-1,1111\n";
+    const Outcome run = cli({"produce", "COM81", "--profile", base, "--units",
+                             "Z:" + folder_.path() + "/units.csv", "--watch"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "PASS  COM81  unit 1")) << run.out << run.err;
+    EXPECT_TRUE(has(cli({"read", "COM81", "--json"}).out, R"("name":"Watch-1")"));
+}
+
 } // namespace
