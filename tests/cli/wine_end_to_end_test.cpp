@@ -363,4 +363,35 @@ TEST_F(WineCli, AWatchingStationProgramsTheModemOnItsComPort) {
     EXPECT_TRUE(has(cli({"read", "COM81", "--json"}).out, R"("name":"Watch-1")"));
 }
 
+// The Windows station refuses at once, says why, shows no password and writes nothing when the
+// server does not take its password or its certificate does not verify.
+TEST_F(WineCli, AWrongPasswordOrAnUnverifiedServerStopsTheStation) {
+    pgtest::Server server(pgtest::Server::Access::TlsOverTcp);
+    if (!server.running()) {
+        GTEST_SKIP() << server.skipReason();
+    }
+    std::string url = server.newDatabase("refused");
+    url.replace(url.find("sslrootcert=") + 12, 0, "Z:");
+    start({"--port", "COM81", "--name", "Untouched"});
+    const std::string base = profile("[INFORMATION]\r\nDEVICE PIN CODE=0042\r\n");
+    std::string wrongPassword = url;
+    wrongPassword.replace(wrongPassword.find(pgtest::Server::kPassword),
+                          std::string(pgtest::Server::kPassword).size(), "not-the-password");
+    std::string stranger = url;
+    stranger.replace(stranger.find("/authority.pem"), 14, "/stranger.pem");
+    const struct {
+        std::string url;
+        const char* why;
+    } rows[] = {{wrongPassword, "password authentication failed"},
+                {stranger, "certificate verify failed"}};
+    for (const auto& row : rows) {
+        const Outcome run = cli({"produce", "COM81", "--profile", base, "--journal", row.url});
+        EXPECT_EQ(run.code, 2) << run.out << run.err;
+        EXPECT_TRUE(has(run.err, row.why)) << run.err;
+        EXPECT_FALSE(has(run.err + run.out, "not-the-password")) << run.err;
+        EXPECT_FALSE(has(run.err + run.out, pgtest::Server::kPassword)) << run.err;
+    }
+    EXPECT_TRUE(has(cli({"read", "COM81", "--json"}).out, R"("name":"Untouched")"));
+}
+
 } // namespace
