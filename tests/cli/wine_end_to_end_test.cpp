@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Outcome {
     int code = -1;
@@ -392,6 +395,25 @@ TEST_F(WineCli, AWrongPasswordOrAnUnverifiedServerStopsTheStation) {
         EXPECT_FALSE(has(run.err + run.out, pgtest::Server::kPassword)) << run.err;
     }
     EXPECT_TRUE(has(cli({"read", "COM81", "--json"}).out, R"("name":"Untouched")"));
+}
+
+// Ctrl+C reaches a Windows station under wine as on Linux: it ends with 130 and leaves the
+// journal as it was, nothing claimed.
+TEST_F(WineCli, CtrlCEndsAWatchingStationWithNothingClaimed) {
+    const std::string base = profile("[INFORMATION]\r\nDEVICE PIN CODE=0042\r\n");
+    std::ofstream(folder_.path() + "/units.csv") << "name,pin\nC-1,1111\n";
+    ChildProcess station({VANTORELL_SOURCE_DIR "/scripts/wine-run.sh", program_, "produce", "COM88",
+                          "--profile", base, "--units", "Z:" + folder_.path() + "/units.csv",
+                          "--watch"},
+                         -1, folder_.path() + "/watch.out", folder_.path() + "/watch.err");
+    ASSERT_TRUE(simtest::eventually(
+        [&] { return has(station.output(), "COM88  waiting for a modem"); }, 60s))
+        << station.output() << station.errors();
+    station.signal(SIGINT);
+    EXPECT_EQ(station.wait(std::chrono::seconds(30)), 130) << station.errors();
+    std::string report;
+    EXPECT_TRUE(doneUnits(folder_.path() + "/units.journal", report).empty());
+    EXPECT_TRUE(has(report, "1,free,")) << report;
 }
 
 } // namespace
