@@ -199,20 +199,28 @@ std::string integrity(const std::string& path) {
     return result;
 }
 
-// The Linux program's report of a journal: each done unit's address and name.
-std::map<std::string, std::string> doneUnits(const std::string& journal, std::string& report) {
+struct DoneUnit {
+    std::string station;
+    std::string address;
+    std::string name;
+};
+
+// The Linux program's report of a journal (a file or a server's URL): each done unit, in order.
+// Its output goes to files in `folder`.
+std::vector<DoneUnit> doneUnits(const std::string& journal, const std::string& folder,
+                                std::string& report) {
     ChildProcess run({VANTORELL_CLI_PATH, "produce", "--report", "--csv", "--journal", journal}, -1,
-                     journal + ".csv", journal + ".err");
+                     folder + "/report.csv", folder + "/report.err");
     EXPECT_EQ(run.wait(std::chrono::seconds(30)), 0) << run.errors();
     report = run.output();
-    std::map<std::string, std::string> done;
+    std::vector<DoneUnit> done;
     std::istringstream rows(report);
     const std::regex row(
-        R"(^\d+,done,[^,]*,[^,]*,([0-9A-F]{12}),[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,([^,]*),)");
+        R"re(^\d+,done,([^,]*),[^,]*,([0-9A-F]{12}),[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,([^,]*),)re");
     for (std::string line; std::getline(rows, line);) {
         std::smatch m;
         if (std::regex_search(line, m, row)) {
-            done[m[1]] = m[2];
+            done.push_back({m[1], m[2], m[3]});
         }
     }
     return done;
@@ -241,7 +249,10 @@ TEST_F(WineCli, ProducesTwoModemsIntoAJournalTheLinuxProgramReads) {
     const std::string journal = folder_.path() + "/units.journal";
     EXPECT_EQ(integrity(journal), "ok");
     std::string report;
-    const auto done = doneUnits(journal, report);
+    std::map<std::string, std::string> done;
+    for (const DoneUnit& u : doneUnits(journal, folder_.path(), report)) {
+        done[u.address] = u.name;
+    }
     ASSERT_EQ(done.size(), 2u) << report;
     EXPECT_TRUE(has(report, ",win-a,")) << report;
     for (const char* port : {"COM81", "COM82"}) {
@@ -312,20 +323,12 @@ TEST_F(WineCli, AMixedLineSharesOneJournalOverTls) {
     EXPECT_EQ(linuxStation.wait(std::chrono::minutes(2)), 0)
         << linuxStation.output() << linuxStation.errors();
 
-    ChildProcess report = linuxCli({"produce", "--report", "--csv", "--journal", url}, "report");
-    ASSERT_EQ(report.wait(std::chrono::seconds(30)), 0) << report.errors();
-    const std::string rows = report.output();
+    std::string rows;
     std::map<std::string, std::string> done;
     std::map<std::string, int> perStation;
-    std::istringstream lines(rows);
-    const std::regex row(
-        R"re(^\d+,done,(\w+),[^,]*,([0-9A-F]{12}),[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,([^,]*),)re");
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, row)) {
-            EXPECT_TRUE(done.emplace(m[2], m[3]).second) << "one modem, two units:\n" << rows;
-            ++perStation[m[1]];
-        }
+    for (const DoneUnit& u : doneUnits(url, folder_.path(), rows)) {
+        EXPECT_TRUE(done.emplace(u.address, u.name).second) << "one modem, two units:\n" << rows;
+        ++perStation[u.station];
     }
     EXPECT_EQ(done.size(), 4u) << rows;
     EXPECT_EQ(perStation["win"], 2) << rows;
@@ -412,7 +415,7 @@ TEST_F(WineCli, CtrlCEndsAWatchingStationWithNothingClaimed) {
     station.signal(SIGINT);
     EXPECT_EQ(station.wait(std::chrono::seconds(30)), 130) << station.errors();
     std::string report;
-    EXPECT_TRUE(doneUnits(folder_.path() + "/units.journal", report).empty());
+    EXPECT_TRUE(doneUnits(folder_.path() + "/units.journal", folder_.path(), report).empty());
     EXPECT_TRUE(has(report, "1,free,")) << report;
 }
 
