@@ -39,6 +39,8 @@ if [ "${1:-}" = app ]; then
     fi
     cmake --build --preset debug -j "$(nproc)" --target vantorell-sim
     scripts/windows-app-end-to-end.sh
+    # The production view the same way: one unit onto the simulated COM81.
+    scripts/windows-production-end-to-end.sh
     # The installer: installed silently in a fresh prefix, started, uninstalled.
     scripts/check-windows-installer.sh
     exit
