@@ -101,7 +101,9 @@ std::string entryLine(const std::wstring& key, const std::wstring& value) {
 } // namespace
 
 bool sameName(std::wstring_view a, std::wstring_view b) {
-    return std::ranges::equal(a, b, {}, foldCase, foldCase);
+    // Not std::ranges::equal: the web build's library lacks it.
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](wchar_t x, wchar_t y) { return foldCase(x) == foldCase(y); });
 }
 
 Document Document::parse(std::string bytes) {
