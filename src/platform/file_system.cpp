@@ -59,7 +59,6 @@ std::string typeFromMountInfo(std::string_view mountInfo, const std::string& pat
     std::string line;
     std::string best;
     size_t bestLength = 0;
-    bool found = false;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string field;
@@ -74,10 +73,9 @@ std::string typeFromMountInfo(std::string_view mountInfo, const std::string& pat
             continue;
         }
         mountPoint = unescaped(mountPoint);
-        if (holds(mountPoint, path) && (!found || mountPoint.size() >= bestLength)) {
+        if (holds(mountPoint, path) && mountPoint.size() >= bestLength) {
             best = type;
             bestLength = mountPoint.size();
-            found = true;
         }
     }
     return best;

@@ -1,27 +1,12 @@
 #include "platform/module_loader.h"
 
+#include "platform/system_message_windows.h"
+
 #include <windows.h>
 
 #include <vector>
 
 namespace module_loader {
-
-namespace {
-
-std::string systemText(DWORD error) {
-    char* text = nullptr;
-    const DWORD size = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = size > 0 ? std::string(text, size) : "error " + std::to_string(error);
-    LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) {
-        out.pop_back();
-    }
-    return out;
-}
-
-} // namespace
 
 std::filesystem::path programFolder() {
     std::vector<wchar_t> name(MAX_PATH);
@@ -48,7 +33,7 @@ void* entry(const std::filesystem::path& file, const char* symbol, std::string& 
     HMODULE module = LoadLibraryExW(
         file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (module == nullptr) {
-        why = systemText(GetLastError());
+        why = systemMessage(GetLastError());
         return nullptr;
     }
     FARPROC found = GetProcAddress(module, symbol);

@@ -6,6 +6,7 @@
 #include "tests/sim/program_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/wine_ports.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -37,11 +38,6 @@ bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string winePrefix() {
-    const char* prefix = std::getenv("VT_WINEPREFIX");
-    return prefix != nullptr ? prefix : VANTORELL_SOURCE_DIR "/build/wine";
-}
-
 class WineCli : public testing::Test {
 protected:
     void SetUp() override {
@@ -51,12 +47,7 @@ protected:
         }
         program_ = program;
     }
-    void TearDown() override {
-        for (const auto& link : links_) {
-            std::error_code ec;
-            fs::remove(link, ec);
-        }
-    }
+    void TearDown() override { ports_.clear(); }
 
     // Starts the modems and links each COM name given with --port into the prefix.
     void start(std::vector<std::string> args) {
@@ -66,16 +57,8 @@ protected:
             if (args[i] != "--port") {
                 continue;
             }
-            std::string name = args[i + 1];
-            const fs::path device = fs::read_symlink(folder_.ports() + "/" + name);
-            for (char& c : name) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            const fs::path link = fs::path(winePrefix()) / "dosdevices" / name;
-            std::error_code ec;
-            fs::remove(link, ec);
-            fs::create_symlink(device, link);
-            links_.push_back(link);
+            const std::string& name = args[i + 1];
+            ports_.link(name, fs::read_symlink(folder_.ports() + "/" + name));
         }
     }
 
@@ -98,7 +81,7 @@ protected:
     std::string program_;
     simtest::TempFolder folder_;
     std::optional<simtest::SimProcess> sim_;
-    std::vector<fs::path> links_;
+    WinePorts ports_;
 };
 
 TEST_F(WineCli, ReadsAModemByComName) {
@@ -175,11 +158,7 @@ TEST_F(WineCli, AStuckPortEndsWithAnErrorInsteadOfHanging) {
     if (!fs::is_character_file(phantom) || ::access(phantom.c_str(), R_OK | W_OK) != 0) {
         GTEST_SKIP() << "no /dev/ttyS0 to stand for a port without hardware";
     }
-    const fs::path link = fs::path(winePrefix()) / "dosdevices" / "com85";
-    std::error_code ec;
-    fs::remove(link, ec);
-    fs::create_symlink(phantom, link);
-    links_.push_back(link);
+    ports_.link("COM85", phantom);
     const Outcome run = cli({"read", "COM85", "--baud", "115200", "--timeout", "0.3"});
     EXPECT_EQ(run.code, 3);
     EXPECT_TRUE(has(run.err, "COM85: no modem answered")) << run.err;

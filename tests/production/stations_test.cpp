@@ -10,10 +10,10 @@
 #include "tests/cli/cli_process.h"
 #include "tests/sim/program_support.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/wine_ports.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -38,10 +38,6 @@ constexpr const char* kLease =
 const char* windowsProgram() {
     return std::getenv("VT_WINDOWS_CLI");
 }
-std::filesystem::path winePrefix() {
-    const char* prefix = std::getenv("VT_WINEPREFIX");
-    return prefix != nullptr ? prefix : VANTORELL_SOURCE_DIR "/build/wine";
-}
 
 // One station: its own eight simulated modems and its own vantorell-cli run, both per round.
 // A Windows station reaches its modems by COM names linked into wine's prefix, and the server's
@@ -50,7 +46,6 @@ class Station {
 public:
     Station(std::string name, int firstPort, int seed, bool windows = false)
         : name_(std::move(name)), firstPort_(firstPort), seed_(seed), windows_(windows) {}
-    ~Station() { unlinkPorts(); }
 
     // Plugs in a new set of modems and starts programming them.
     void start(const std::string& url, const std::string& base) {
@@ -66,7 +61,10 @@ public:
         for (int i = 0; i < 8; ++i) {
             const std::string com = "COM" + std::to_string(firstPort_ + i);
             const auto device = std::filesystem::read_symlink(simFolder_.ports() + "/" + com);
-            run.push_back(windows_ ? linkPort(com, device) : device.string());
+            if (windows_) {
+                ports_.link(com, device);
+            }
+            run.push_back(windows_ ? com : device.string());
         }
         std::string where = url;
         std::string profile = base;
@@ -114,31 +112,11 @@ public:
     const std::string& errors() const { return errors_; }
 
 private:
-    std::string linkPort(std::string com, const std::filesystem::path& device) {
-        const std::string name = com;
-        for (char& c : com) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        const auto link = winePrefix() / "dosdevices" / com;
-        std::error_code ec;
-        std::filesystem::remove(link, ec);
-        std::filesystem::create_symlink(device, link);
-        links_.push_back(link);
-        return name;
-    }
-    void unlinkPorts() {
-        for (const auto& link : links_) {
-            std::error_code ec;
-            std::filesystem::remove(link, ec);
-        }
-        links_.clear();
-    }
-
     std::string name_;
     int firstPort_;
     int seed_;
     bool windows_;
-    std::vector<std::filesystem::path> links_;
+    WinePorts ports_;
     simtest::TempFolder simFolder_;
     simtest::TempFolder cliFolder_;
     std::optional<simtest::SimProcess> sim_;
