@@ -124,6 +124,7 @@ public:
     const ModemSettings& read() const { return read_; }
     const LinkConfig& config() const { return config_; }
     void setPacing(Pacing pacing) { config_.pacing = pacing; }
+    void setVariant(ListingVariant variant) { config_.variant = variant; }
     // Nothing sent is still being answered (always so in the specified pacing): the line is
     // free for whatever comes next.
     bool settled() const { return !replyDriven() || replyIn(); }

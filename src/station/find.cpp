@@ -6,31 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-template <class T>
-std::vector<T> oneOrAll(const std::optional<T>& given, std::vector<T> all) {
-    return given ? std::vector<T>{*given} : all;
-}
-
-} // namespace
-
-std::vector<LineSettings> everyFraming(const JobOptions& o) {
-    std::vector<LineSettings> tries;
-    for (const uint32_t rate : probeSpeeds(o, true)) {
-        for (const uint8_t stop : oneOrAll<uint8_t>(o.stopBits, {0, 1})) {
-            for (const uint8_t parity : oneOrAll<uint8_t>(o.parity, {0, 1, 2})) {
-                LineSettings settings;
-                settings.baudRate = rate;
-                settings.stopBits = stop == 1 ? 2 : 0;
-                settings.parity = parity;
-                tries.push_back(settings);
-            }
-        }
-    }
-    return tries;
-}
-
 PortResult findJob(const std::string& port, const JobContext& ctx) {
     PortResult result;
     Job job(port, ctx, result);

@@ -21,8 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kProbeTailMs = 30;
 // Silence around an escape sequence: a second, as a modem wants it, and a margin.
 constexpr int kEscapeGuardMs = 1100;
-// A late answer is asked again, at most a few times, each up to a few seconds.
-constexpr int kConfirmLimitMs = 10'000;
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -66,53 +64,10 @@ void noteAnswer(PortResult& result, const std::string& text, std::vector<std::st
 
 } // namespace
 
-int32_t ticksFor(int ms) {
-    return static_cast<int32_t>((ms + 9) / 10);
-}
-
 std::string linkAdvice(const std::string& port) {
     return "with its escape mode on, `vantorell-cli send --raw " + port +
            " +++` takes it back to command mode; otherwise end the link from the other side or "
            "power-cycle the modem";
-}
-
-std::vector<uint32_t> probeSpeeds(const JobOptions& o, bool everySpeed) {
-    if (o.baud) {
-        return {*o.baud};
-    }
-    std::vector<uint32_t> speeds{kBaudList[kDefaultBaudIndex].rate};
-    const auto add = [&](uint32_t r) {
-        if (std::find(speeds.begin(), speeds.end(), r) == speeds.end()) {
-            speeds.push_back(r);
-        }
-    };
-    for (const uint32_t r : kProbeRates) {
-        add(r);
-    }
-    if (everySpeed) {
-        for (const auto& e : kBaudList) {
-            add(e.rate);
-        }
-    }
-    return speeds;
-}
-
-ProbePlan probePlan(const JobOptions& o, const std::vector<LineSettings>& tries) {
-    ProbePlan plan;
-    plan.tries = tries;
-    plan.confirmLate = true;
-    if (o.baud || o.timeoutGiven) {
-        plan.limit = ticksFor(o.timeoutMs); // one speed, or a slow modem: the patience asked
-    }
-    return plan;
-}
-
-int probeLimitMs(const ProbePlan& plan) {
-    int ms = 1000 + kConfirmLimitMs;
-    for (const LineSettings& t : plan.tries) {
-        ms += 2 * (std::max(plan.limit, probeTryTicks(t.baudRate)) + 2) * 10;
-    }
-    return ms;
 }
 
 Job::Job(const std::string& port, const JobContext& ctx, PortResult& result, ListingVariant variant)
@@ -245,13 +200,8 @@ bool Job::readBack() {
 
 std::vector<Key> Job::noteChanges(const ModemSettings& wanted, const std::vector<Key>& keys) {
     result_.programmed = true;
-    std::vector<Key> changed;
-    for (const Key key : keysInSendOrder(keys)) {
-        if (!sameValue(key, live_.link().read(), wanted)) {
-            changed.push_back(key);
-            result_.changed.emplace_back(keyName(key));
-        }
-    }
+    const std::vector<Key> changed = differingKeys(live_.link().read(), wanted, keys);
+    result_.changed = keyNames(changed);
     return changed;
 }
 
@@ -272,17 +222,10 @@ bool Job::save(const ModemSettings& wanted, const Walk& walk, const std::vector<
 bool Job::stoppedShort(const std::vector<Key>& keys, const LineSettings& opened,
                        const std::string& why) {
     const ModemSession& session = live_.session();
-    const SaveProgress& progress = session.progress();
-    const auto has = [](const std::vector<Field>& fields, Field f) {
-        return std::find(fields.begin(), fields.end(), f) != fields.end();
-    };
-    for (const Key key : keys) {
-        const Field field = fieldOf(key);
-        auto& list = has(progress.answered, field) ? result_.confirmed
-                     : has(progress.sent, field)   ? result_.unconfirmed
-                                                   : result_.notSent;
-        list.emplace_back(keyName(key));
-    }
+    SaveSorting sorting = sortBySaveProgress(keys, session.progress());
+    result_.confirmed = std::move(sorting.confirmed);
+    result_.unconfirmed = std::move(sorting.unconfirmed);
+    result_.notSent = std::move(sorting.notSent);
     const LineSettings now = session.modemLine();
     if (now.baudRate != opened.baudRate || now.parity != opened.parity ||
         now.stopBits != opened.stopBits) {
@@ -303,11 +246,7 @@ bool Job::stoppedShort(const std::vector<Key>& keys, const LineSettings& opened,
 
 bool Job::verify(const ModemSettings& after, const ModemSettings& wanted,
                  const std::vector<Key>& keys) {
-    for (const Key key : keysInSendOrder(keys)) {
-        if (!sameValue(key, after, wanted)) {
-            result_.failed.emplace_back(keyName(key));
-        }
-    }
+    result_.failed = keyNames(differingKeys(after, wanted, keys));
     if (!result_.failed.empty()) {
         return fail(exitcode::kNotTaken, result_.port + ": the modem did not take: " +
                                              joined(result_.failed) + " (read back)");
@@ -324,27 +263,6 @@ std::string reopenCommand(const std::string& port, const LineSettings& line) {
         command += " --stop-bits 2";
     }
     return command;
-}
-
-LineSettings lineSettings(const JobOptions& options, uint32_t rate) {
-    LineSettings line;
-    line.baudRate = rate;
-    line.parity = options.parity.value_or(0);
-    line.stopBits = options.stopBits.value_or(0) == 1 ? 2 : 0;
-    return line;
-}
-
-std::vector<Key> keysInSendOrder(const std::vector<Key>& keys) {
-    std::vector<Key> ordered;
-    for (const Entry& entry : walks::kSave.entries) {
-        for (const Key key : keys) {
-            if (fieldOf(key) == entry.field &&
-                std::find(ordered.begin(), ordered.end(), key) == ordered.end()) {
-                ordered.push_back(key);
-            }
-        }
-    }
-    return ordered;
 }
 
 PortResult readJob(const std::string& port, const JobContext& ctx) {

@@ -49,37 +49,6 @@ std::string secondsText(int ms) {
     return text;
 }
 
-// What a connect changes, as read before it: the bond, auto-connect, and result codes when the
-// tool switched them on for the walk's confirmation.
-std::vector<std::string> connectChanges(const ModemSettings& before, const std::wstring& plain,
-                                        bool codesSwitched) {
-    std::vector<std::string> changed;
-    if (plainAddress(before.bondAddress) != plain) {
-        changed.emplace_back("bond");
-    }
-    if (!holds(before.atO, AutoConnect::On)) {
-        changed.emplace_back("auto_connect");
-    }
-    if (codesSwitched) {
-        changed.emplace_back("result_codes");
-    }
-    return changed;
-}
-
-// How long a connect waits for its link: ten seconds unless --timeout says otherwise.
-int linkWaitMs(const JobOptions& o) {
-    return o.timeoutGiven ? o.timeoutMs : kLinkWaitMs;
-}
-
-// The modem is given up to a second to answer each poll.
-LinkWaitPlan linkWaitPlan(const JobOptions& o) {
-    LinkWaitPlan plan;
-    plan.limit = ticksFor(linkWaitMs(o));
-    plan.quiet = ticksFor(std::clamp(o.timeoutMs, 300, 1000));
-    plan.poll = std::max(plan.poll, plan.quiet + 20);
-    return plan;
-}
-
 } // namespace
 
 PortResult connectJob(const std::string& port, const std::string& address, const JobContext& ctx) {
