@@ -484,8 +484,8 @@ async function pair() {
     state.pairing = false;
     update();
     for (const [slot, done] of [[master, results[0]], [slave, results[1]]]) {
-        sideEl(slot).querySelector('.side-result').textContent = sideText(done);
         if (done.ok && done.result?.settings) sideFound({ address: slot.session?.found?.address, settings: done.result.settings }, slot);
+        sideEl(slot).querySelector('.side-result').textContent = sideText(done);
     }
     if (results.every((d) => d.ok && !(d.result?.failed || []).length)) say(MSG.pairingOk);
     else {
@@ -520,6 +520,7 @@ async function start() {
             state.form?.clearMarks();
         },
         onClosed: () => {
+            showProgress('');
             clearDevices();
             $('#no-devices').textContent = 'No search yet.';
         },

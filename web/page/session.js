@@ -12,6 +12,8 @@ export class Session {
         this.closed = false;
         this.job = null;
         this.waiters = [];
+        // Settles jobs still running when the line is closed, so nothing waits forever.
+        this.closing = new Promise((resolve) => (this.closeNow = resolve));
         this.driver.onEvent = (ev) => {
             if (ev.e === 'done') {
                 const waiters = this.waiters;
@@ -40,7 +42,10 @@ export class Session {
         if (this.job) throw new Error('busy');
         this.job = job.job;
         try {
-            const done = await this.driver.run(job);
+            const done = await Promise.race([
+                this.driver.run(job),
+                this.closing.then(() => ({ e: 'done', job: job.job, ok: false, error: 'The port was closed.', result: {} })),
+            ]);
             if (job.job === 'find' && done.ok) this.found = done.result;
             return done;
         } finally {
@@ -60,6 +65,7 @@ export class Session {
     async close() {
         if (this.closed) return;
         this.closed = true;
+        this.closeNow();
         this.driver.stop();
         try {
             await this.line.close();

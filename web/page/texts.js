@@ -60,7 +60,7 @@ export const MSG = {
         `Port open: ${label} at ${framing}. Device Address ${address}.`,
     closed: (label) => `Port closed: ${label}.`,
     lineLost: (label, why) =>
-        `The line to ${label} was lost${why ? `: ${why}` : ''}. ` +
+        `The line to ${label} was lost${why ? `: ${String(why).replace(/[.\s]+$/, '')}` : ''}. ` +
         'Plug the adapter back in, then press Port Open again.',
     pleaseOpen: 'Please. Port Open',
     pleaseWait: 'Please wait !',
