@@ -59,9 +59,12 @@ export const MSG = {
     found: (label, framing, address) =>
         `Port open: ${label} at ${framing}. Device Address ${address}.`,
     closed: (label) => `Port closed: ${label}.`,
+    // The line's own message says what happened and what to do when it has one.
     lineLost: (label, why) =>
-        `The line to ${label} was lost${why ? `: ${String(why).replace(/[.\s]+$/, '')}` : ''}. ` +
-        'Plug the adapter back in, then press Port Open again.',
+        why && /lost/i.test(why)
+            ? `${label}: ${why}`
+            : `The line to ${label} was lost${why ? ` (${String(why).replace(/[.\s]+$/, '')})` : ''}. ` +
+              'Plug the adapter back in, then press Port Open again.',
     pleaseOpen: 'Please. Port Open',
     pleaseWait: 'Please wait !',
     nowSaving: 'Now saving ...',

@@ -8,7 +8,7 @@ import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { launch, openFakePage, ready, text, waitText } from './fakes/harness.mjs';
+import { launch, openFakePage, ready, text, waitText, captureDownloads } from './fakes/harness.mjs';
 
 const require = createRequire(import.meta.url);
 let browser;
@@ -23,22 +23,8 @@ const USB = 'USB serial 0403:6001';
 const SIM = 'Simulated modem COM11';
 
 async function page(scenario = {}) {
-    const p = await openFakePage(browser, { granted: [USB], ...scenario });
+    const p = await openFakePage(browser, { granted: [USB], ...scenario }, captureDownloads);
     await ready(p);
-    // Downloads are kept in the page, where the test can read what would have been saved.
-    await p.evaluate(() => {
-        window.__downloads = [];
-        const make = URL.createObjectURL;
-        URL.createObjectURL = (blob) => {
-            const entry = { blob };
-            window.__downloads.push(entry);
-            blob.text().then((t) => (entry.text = t));
-            return make(blob);
-        };
-        HTMLAnchorElement.prototype.click = function () {
-            window.__downloads.at(-1).name = this.download;
-        };
-    });
     return p;
 }
 
@@ -145,7 +131,7 @@ test('a line lost in the middle of a write says so and closes the port', async (
     await waitText(p, '#save-progress', /Now saving/);
     await p.evaluate((l) => window.__fake.unplug(l), USB);
     await waitAlert(p, /lost/);
-    assert.match(await alertText(p), /^The line to USB serial 0403:6001 was lost: The device was unplugged\. Plug the adapter back in/);
+    assert.match(await alertText(p), /^The line to USB serial 0403:6001 was lost \(The device was unplugged\)\. Plug the adapter back in/);
     assert.equal(await p.$eval('#main-port .port-open', (b) => b.getAttribute('aria-pressed')), 'false');
     assert.equal(await p.$eval('#save-setting', (b) => b.disabled), true);
     assert.equal(await p.$eval('#save-progress', (e) => e.hidden), true);

@@ -21,7 +21,7 @@ export async function launch() {
 }
 
 // scenario: the window.__fake settings (see engine.js, serial.js here).
-export async function openFakePage(browser, scenario = {}) {
+export async function openFakePage(browser, scenario = {}, beforeLoad = null) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1200, height: 1000 });
     const problems = [];
@@ -46,6 +46,7 @@ export async function openFakePage(browser, scenario = {}) {
     await page.evaluateOnNewDocument((s) => {
         window.__fake = s;
     }, scenario);
+    if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
     await page.goto(`${ORIGIN}/`);
     return page;
 }
@@ -62,3 +63,22 @@ export const waitText = (page, sel, pattern) =>
         sel,
         pattern.source ?? pattern,
     );
+
+// Installed before the page's scripts: keeps what the page hands out as downloads (name, bytes)
+// in window.__downloads instead of saving files.
+export function captureDownloads() {
+    window.__downloads = [];
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+        const entry = { type: blob.type };
+        window.__downloads.push(entry);
+        blob.arrayBuffer().then((b) => {
+            entry.bytes = Array.from(new Uint8Array(b));
+            entry.text = new TextDecoder().decode(new Uint8Array(b));
+        });
+        return make(blob);
+    };
+    HTMLAnchorElement.prototype.click = function () {
+        if (this.download) window.__downloads.at(-1).name = this.download;
+    };
+}
