@@ -7,10 +7,13 @@ set -euo pipefail
 # The production tests start a PostgreSQL server of their own (the package's cluster is not used),
 # one of them over TLS with certificates openssl makes.
 # The desktop tests validate the desktop entry, metainfo, man pages and the scalable icon.
+# The browser page's tests run node with npm's packages and Debian's chromium, headless. Debian's
+# npm is wanted only where nodejs brings none: a nodejs package that bundles npm conflicts with it.
 packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev
           fonts-dejavu-core fonts-urw-base35 clang-format clang libclang-rt-14-dev xvfb xauth
           xdg-utils pkg-config libudev-dev libsqlite3-dev libpq-dev postgresql openssl
-          desktop-file-utils appstream groff-base librsvg2-bin python3 "$@")
+          desktop-file-utils appstream groff-base librsvg2-bin python3 chromium nodejs "$@")
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
