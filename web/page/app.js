@@ -12,6 +12,7 @@ import { Transcript } from './transcript.js';
 import { setupTabs } from './tabs.js';
 
 const $ = (sel) => document.querySelector(sel);
+const LOST_GRACE_MS = 3000; // how long a job may take to report after its line was lost
 
 // Messages: errors in the alert region, progress in the polite status region.
 function showError(text) {
@@ -144,7 +145,10 @@ async function closeSlot(slot) {
 function lineLost(session, why) {
     const slot = slotOf(session);
     showError(MSG.lineLost(session.label, why));
-    if (slot) closeSlot(slot);
+    if (!slot) return;
+    // A running job still reports how far it came; the line is closed once it has.
+    if (!session.busy) closeSlot(slot);
+    else setTimeout(() => slot.session === session && closeSlot(slot), LOST_GRACE_MS);
 }
 
 // Runs a job on a slot's line; null when the line was closed meanwhile.
@@ -170,8 +174,9 @@ async function runJob(slot, job) {
     if (slot.gen !== gen) return null;
     slot.busy = null;
     update();
-    if (!done.ok && session.lostMessage) {
-        showError(MSG.lineLost(session.label, session.lostMessage));
+    if (session.lostMessage) {
+        done.lost = true;
+        closeSlot(slot);
     }
     return done;
 }
@@ -259,7 +264,7 @@ function writeDone(done) {
     else if (done.ok) notes.push(MSG.saveDone((r.changed || []).filter((k) => !(r.failed || []).includes(k)).length));
     if (r.movedLine) notes.push(MSG.movedLine(r.movedLine.framing || framingText(r.movedLine)));
     if (notes.length) say(notes.join(' '));
-    if (!done.ok && !state.slots.main.session?.lostMessage) showError(done.error || MSG.saveStopped(''));
+    if (!done.ok && !done.lost) showError(done.error || MSG.saveStopped(''));
     else if (failed.length && !r.stopped) showError(MSG.saveFailed(failed.join(', ')));
     if (done.ok && r.movedLine) {
         const s = state.slots.main;
@@ -296,7 +301,7 @@ async function readAgain() {
         if (done.result?.settings) state.form.show(done.result.settings);
         state.form.clearMarks();
         say(MSG.readDone);
-    } else if (!state.slots.main.session?.lostMessage) showError(done.error);
+    } else if (!done.lost) showError(done.error);
 }
 
 // ---- Settings file ----
@@ -361,7 +366,7 @@ async function transmit(event) {
     const done = await runJob(state.slots.main, { job: 'send', text });
     if (!done) return;
     if (!termLines) for (const line of done.result?.answer || []) appendLog(line);
-    if (!done.ok && !state.slots.main.session?.lostMessage) showError(done.error);
+    if (!done.ok && !done.lost) showError(done.error);
     else if (done.ok) say(MSG.sent(text));
 }
 
@@ -409,7 +414,7 @@ async function search() {
             for (const d of devices) addDevice(d);
         }
         say(MSG.searchDone(state.devices.length));
-    } else if (!state.slots.main.session?.lostMessage) {
+    } else if (!done.lost) {
         showError(done.error || MSG.searchCancelled);
     }
     $('#no-devices').textContent = 'No devices found.';
@@ -426,7 +431,7 @@ async function connectDevice() {
     const done = await runJob(state.slots.main, { job: 'connect', address: dev.address });
     if (!done) return;
     if (done.ok) say(done.result?.linkedTo === null ? `${MSG.connectOk} ${MSG.connectNotLinked}` : MSG.connectOk);
-    else if (!state.slots.main.session?.lostMessage) showError(done.error);
+    else if (!done.lost) showError(done.error);
 }
 
 // ---- Device Pairing ----

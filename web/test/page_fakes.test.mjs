@@ -127,15 +127,19 @@ test('a line lost in the middle of a write says so and closes the port', async (
     t.after(() => p.close());
     await openMain(p);
     await p.$eval('#f-name', (e) => (e.value = 'LOST'));
+    await p.$eval('#f-pin', (e) => (e.value = '8080'));
     await p.click('#save-setting');
-    await waitText(p, '#save-progress', /Now saving/);
+    await waitText(p, '#save-progress', /Now saving ... Device Name/);
     await p.evaluate((l) => window.__fake.unplug(l), USB);
     await waitAlert(p, /lost/);
     assert.match(await alertText(p), /^The line to USB serial 0403:6001 was lost \(The device was unplugged\)\. Plug the adapter back in/);
     assert.equal(await p.$eval('#main-port .port-open', (b) => b.getAttribute('aria-pressed')), 'false');
     assert.equal(await p.$eval('#save-setting', (b) => b.disabled), true);
     assert.equal(await p.$eval('#save-progress', (e) => e.hidden), true);
-    assert.equal(await p.evaluate(() => window.__fake.ports[0].freed), true);
+    await p.waitForFunction(() => window.__fake.ports[0].freed);
+    assert.equal(await text(p, '#f-name-mark'), 'not confirmed');
+    assert.equal(await text(p, '#f-pin-mark'), 'not sent');
+    assert.match(await text(p, '#status'), /The save stopped before it ended: the line was lost/);
 });
 
 test('without Web Serial the page names the browsers that have it and keeps simulated modems', async (t) => {

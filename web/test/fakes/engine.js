@@ -45,8 +45,8 @@ class FakePort {
         this.freed = false;
         fake.ports.push(this);
     }
-    step(actions = [], events = []) {
-        this.queue.push({ actions, events });
+    step(actions = [], events = [], then = null) {
+        this.queue.push({ actions, events, then });
     }
     say(text) {
         this.step([{ write: enc.encode(`${text}\r`) }, { fakeReceive: enc.encode('OK\r\n') }]);
@@ -83,8 +83,9 @@ class FakePort {
                 const want = job.job === 'reset' ? { ...FACTORY, address: s.address } : job.settings;
                 const changed = Object.keys(want).filter((k) => k !== 'address' && want[k] !== s[k]);
                 const failed = changed.filter((k) => (fake.failKeys || []).includes(k));
+                this.writing = { changed, sent: [] };
                 for (const k of changed) {
-                    this.step([], [{ e: 'sending', key: k }]);
+                    this.step([], [{ e: 'sending', key: k }], () => this.writing.sent.push(k));
                     this.say(`AT+${k.toUpperCase()}=${want[k]}`);
                     for (let i = 0; i < (gate || 0); i++) this.step();
                     if (!failed.includes(k)) s[k] = want[k];
@@ -137,11 +138,19 @@ class FakePort {
         if (!next) return;
         this.out.actions.push(...next.actions);
         this.out.events.push(...next.events);
+        next.then?.();
         if (next.events.some((e) => e.e === 'done')) this.job = null;
     }
     lost() {
         this.queue = [];
-        if (this.job) this.finish(this.job, false, {}, 'The line was lost.');
+        if (this.job === 'write') {
+            // As the engine reports a save stopped short: the last key sent is unconfirmed.
+            const { changed, sent } = this.writing;
+            this.finish('write', false, {
+                changed, failed: [], confirmed: sent.slice(0, -1), unconfirmed: sent.slice(-1),
+                notSent: changed.filter((k) => !sent.includes(k)), stopped: 'the line was lost', movedLine: null,
+            }, 'The write stopped short (the line was lost).');
+        } else if (this.job) this.finish(this.job, false, {}, 'The line was lost.');
         this.job = null;
     }
     reopened() {}
