@@ -513,7 +513,10 @@ async function start() {
 
     state.registry = new LineRegistry(serial, simulatedPorts);
     await state.registry.refresh();
-    if (!state.registry.supported) {
+    if (state.registry.supported) {
+        // An adapter plugged in again is offered without a reload.
+        navigator.serial.addEventListener?.('connect', () => state.registry.refresh());
+    } else {
         const note = $('#no-serial');
         note.textContent = MSG.noSerial + (state.registry.hasSimulated() ? ` ${MSG.noSerialButSim}` : '');
         note.hidden = false;
