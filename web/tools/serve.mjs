@@ -384,6 +384,12 @@ export function startServer(options) {
           await opened.open(line);
         } catch (e) {
           held.delete(name);
+          if (e.code === 'EBUSY') {
+            return control({ error: `${name} is in use by another program (the desktop tool or a terminal): close it there first.`, kind: 'busy' });
+          }
+          if (e.code === 'EACCES' || e.code === 'EPERM') {
+            return control({ error: `No permission to open ${name}: run the server as the user who runs the simulator.`, kind: 'denied' });
+          }
           const gone = e.code === 'ENOENT' || e.code === 'EIO' || e.code === 'ENXIO';
           return control({ error: `Cannot open ${name}: ${e.message}`, kind: gone ? 'gone' : 'other' });
         }
