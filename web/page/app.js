@@ -30,9 +30,8 @@ function say(text) {
     $('#status').textContent = text;
 }
 
-function download(text, fileName, type) {
-    // The Blob takes the string as it is; no other conversion is done.
-    const url = URL.createObjectURL(new Blob([text], { type }));
+function download(content, fileName, type) {
+    const url = URL.createObjectURL(new Blob([content], { type }));
     const a = document.createElement('a');
     a.href = url;
     a.download = fileName;
@@ -314,7 +313,8 @@ function saveProfile() {
         return;
     }
     const file = `${safeFileName(values.name)}.vtl`;
-    download(r.text, file, 'application/octet-stream');
+    // The engine's bytes when it gives them, so nothing is re-encoded on the way to the file.
+    download(r.bytes ?? r.text, file, 'application/octet-stream');
     say(MSG.profileSaved(file));
 }
 
@@ -322,14 +322,14 @@ async function loadProfile(input) {
     const file = input.files?.[0];
     if (!file) return;
     input.value = '';
-    let text;
+    let bytes;
     try {
-        text = await file.text();
+        bytes = new Uint8Array(await file.arrayBuffer());
     } catch (err) {
         showError(MSG.profileBad(file.name, err.message));
         return;
     }
-    const r = state.engine.loadVtl(text);
+    const r = state.engine.loadVtl(bytes);
     if (r.error) {
         showError(MSG.profileBad(file.name, r.error));
         return;

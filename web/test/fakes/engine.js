@@ -171,9 +171,11 @@ export async function loadEngine() {
         check,
         saveVtl(settings) {
             fake.savedSettings = settings;
-            return { text: Object.entries(settings).map(([k, v]) => `${k}=${v}`).join('\r\n') + '\r\n' };
+            const text = Object.entries(settings).map(([k, v]) => `${k}=${v}`).join('\r\n') + '\r\n';
+            return { text, bytes: new TextEncoder().encode(text) };
         },
-        loadVtl(text) {
+        loadVtl(file) {
+            const text = typeof file === 'string' ? file : new TextDecoder().decode(file);
             if (!text.includes('=')) return { error: 'Not a settings file: no key=value lines.' };
             const settings = { ...FACTORY };
             for (const line of text.split(/\r?\n/)) {
