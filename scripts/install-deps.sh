@@ -9,10 +9,11 @@ set -euo pipefail
 # The desktop tests validate the desktop entry, metainfo, man pages and the scalable icon.
 # The browser page's tests run node with npm's packages and Debian's chromium, headless. Debian's
 # npm is wanted only where nodejs brings none: a nodejs package that bundles npm conflicts with it.
+# emscripten compiles the engine to WebAssembly for the page.
 packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev
           fonts-dejavu-core fonts-urw-base35 clang-format clang libclang-rt-14-dev xvfb xauth
           xdg-utils pkg-config libudev-dev libsqlite3-dev libpq-dev postgresql openssl
-          desktop-file-utils appstream groff-base librsvg2-bin python3 chromium nodejs "$@")
+          desktop-file-utils appstream groff-base librsvg2-bin python3 chromium nodejs emscripten "$@")
 command -v npm >/dev/null || packages+=(npm)
 
 missing=()
