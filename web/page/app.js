@@ -116,6 +116,7 @@ async function togglePort(slot) {
     if (slot.gen !== gen || !done) return;
     if (!done.ok) {
         await closeSlot(slot);
+        say(MSG.closed(entry.label));
         if (!session.lostMessage) showError(done.error || 'The modem did not answer.');
         return;
     }
