@@ -16,9 +16,11 @@ import fsp from 'node:fs/promises';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import tty from 'node:tty';
 import { pathToFileURL } from 'node:url';
 import { WebSocketServer } from 'ws';
+
+// Each open modem keeps one pool thread in a read; the default four would soon run out.
+process.env.UV_THREADPOOL_SIZE ??= '32';
 
 const HOST = '127.0.0.1';
 const SPEEDS = [1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600];
@@ -136,68 +138,76 @@ function validLine(open) {
   return '';
 }
 
-// One pseudo-terminal opened for one socket: reads come through a tty stream (non-blocking,
-// event-driven), writes go through a second descriptor so the two handles never share one.
+// One pseudo-terminal opened for one socket, through a single descriptor: the simulator counts
+// the opens it is notified of, and two opens in a row can reach it as one, after which it would
+// think the port closed while we still use it. Reads block in the thread pool with a 100 ms
+// timeout (VMIN 0, VTIME 1) so a close is never stuck behind a read.
 class PtyDevice {
   constructor(devicePathName, onBytes, onGone) {
     this.path = devicePathName;
     this.onBytes = onBytes;
     this.onGone = onGone;
-    this.reader = null;
-    this.writeFd = -1;
+    this.fd = -1;
+    this.loop = Promise.resolve();
     this.writing = Promise.resolve();
     this.closed = false;
+    this.finished = null;
   }
 
   async open(line) {
-    const flags = fs.constants.O_RDWR | fs.constants.O_NOCTTY | fs.constants.O_NONBLOCK;
-    const readFd = fs.openSync(this.path, flags);
-    try {
-      const stty = [
-        '-F', this.path, String(line.baudRate), 'raw', '-echo', 'cs8', 'clocal', '-crtscts',
-        line.stopBits === 2 ? 'cstopb' : '-cstopb',
-        line.parity === 'none' ? '-parenb' : 'parenb',
-        line.parity === 'odd' ? 'parodd' : '-parodd',
-      ];
-      const why = await run('stty', stty);
-      if (why) throw new Error(`cannot set the line: ${why}`);
-      // What waited before the open belongs to no one: drop it, as a serial driver's purge does.
-      const scrap = Buffer.alloc(4096);
-      for (;;) {
-        try {
-          if (fs.readSync(readFd, scrap, 0, scrap.length, null) <= 0) break;
-        } catch {
-          break;
-        }
+    // A pseudo-terminal holds no parity (the kernel refuses the flag), and the simulated modem
+    // cannot see it there either: it is taken as agreeing. Speed and stop bits are set.
+    const stty = [
+      '-F', this.path, String(line.baudRate), 'raw', '-echo', 'cs8', 'clocal', '-crtscts', 'min', '0', 'time', '1',
+      line.stopBits === 2 ? 'cstopb' : '-cstopb',
+    ];
+    const why = await run('stty', stty);
+    if (why) throw Object.assign(new Error(`cannot set the line: ${why}`), { code: /busy/i.test(why) ? 'EBUSY' : undefined });
+    this.fd = fs.openSync(this.path, fs.constants.O_RDWR | fs.constants.O_NOCTTY);
+    this.loop = this.#readLoop();
+  }
+
+  async #readLoop() {
+    const buffer = Buffer.alloc(4096);
+    while (!this.closed) {
+      let n;
+      try {
+        n = await new Promise((resolve, reject) =>
+          fs.read(this.fd, buffer, 0, buffer.length, null, (err, count) => (err ? reject(err) : resolve(count))),
+        );
+      } catch {
+        return this.#gone();
       }
-      this.writeFd = fs.openSync(this.path, fs.constants.O_WRONLY | fs.constants.O_NOCTTY);
-    } catch (e) {
-      fs.closeSync(readFd);
-      throw e;
+      if (this.closed) return;
+      if (n > 0) this.onBytes(Buffer.from(buffer.subarray(0, n)));
+      else if (this.#hungUp()) return this.#gone();
     }
-    this.reader = new tty.ReadStream(readFd);
-    this.reader.on('data', (bytes) => this.onBytes(bytes));
-    const gone = () => {
-      if (!this.closed) {
-        this.close();
-        this.onGone();
-      }
-    };
-    this.reader.on('error', gone);
-    this.reader.on('end', gone);
+  }
+
+  // An idle read and a hung-up line both read nothing; only the hung-up one refuses a write.
+  #hungUp() {
+    try {
+      fs.writeSync(this.fd, Buffer.alloc(0));
+      return false;
+    } catch {
+      return true;
+    }
+  }
+
+  #gone() {
+    if (this.closed) return;
+    this.close();
+    this.onGone();
   }
 
   write(bytes) {
     this.writing = this.writing.then(
       () =>
         new Promise((resolve) => {
-          if (this.closed || this.writeFd < 0) return resolve();
-          fs.write(this.writeFd, bytes, (err) => {
-            if (err && !this.closed) {
-              this.close();
-              this.onGone();
-            }
+          if (this.closed) return resolve();
+          fs.write(this.fd, bytes, (err) => {
             resolve();
+            if (err) this.#gone();
           });
         }),
     );
@@ -205,14 +215,16 @@ class PtyDevice {
 
   signals() {}
 
+  // Resolves once the descriptor is closed; reads and writes under way finish first.
   close() {
-    if (this.closed) return;
-    this.closed = true;
-    if (this.reader) this.reader.destroy();
-    const fd = this.writeFd;
-    this.writeFd = -1;
-    // Pending writes finish first; closing under them would write to a reused descriptor.
-    if (fd >= 0) this.writing.then(() => fs.close(fd, () => {}));
+    if (!this.finished) {
+      this.closed = true;
+      this.finished = Promise.all([this.loop, this.writing]).then(() => {
+        if (this.fd >= 0) fs.closeSync(this.fd);
+        this.fd = -1;
+      });
+    }
+    return this.finished;
   }
 }
 
@@ -250,6 +262,7 @@ class LoopDevice {
 
   close() {
     this.closed = true;
+    return Promise.resolve();
   }
 }
 
@@ -345,9 +358,10 @@ export function startServer(options) {
     let dev = null;
     const control = (message) => ws.readyState === ws.OPEN && ws.send(JSON.stringify(message));
     const release = () => {
-      if (dev) dev.close();
+      const closing = dev ? dev.close() : Promise.resolve();
       dev = null;
       if (held.get(name) === ws) held.delete(name);
+      return closing;
     };
     const lost = (text) => {
       release();
@@ -372,7 +386,7 @@ export function startServer(options) {
         if (owner && owner !== ws) {
           return control({ error: `${name} is already open in another tab or window: close it there first.`, kind: 'busy' });
         }
-        release();
+        await release();
         held.set(name, ws);
         const line = { baudRate: message.open.baudRate, parity: message.open.parity ?? 'none', stopBits: message.open.stopBits ?? 1 };
         const onBytes = (bytes) => ws.readyState === ws.OPEN && ws.send(bytes, { binary: true });
@@ -397,7 +411,7 @@ export function startServer(options) {
         dev = opened;
         control({ opened: true });
       } else if (message.close) {
-        release();
+        await release();
         control({ closed: true });
       } else if (message.signals) {
         if (dev) dev.signals(message.signals);
