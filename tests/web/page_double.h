@@ -26,13 +26,10 @@ struct PageDouble {
     void step(sim::Micros now) {
         for (LineAction& a : port.takeActions()) {
             if (a.kind == LineAction::Reopen) {
-                open = simLine(a.settings);
                 reopens.push_back(a.settings);
-                if (!refuseReopen.empty()) {
-                    port.reopened(refuseReopen);
-                } else {
-                    port.reopened("");
-                }
+                const bool refused = refuseParity && a.settings.parity != 0;
+                open = refused ? std::nullopt : std::optional(simLine(a.settings));
+                port.reopened(refused ? "NetworkError: Failed to open serial port." : "");
             } else if (open && !unplugged) {
                 sent += a.bytes;
                 modem.receive(a.bytes, *open, now);
@@ -76,7 +73,7 @@ struct PageDouble {
     std::vector<LineSettings> reopens;
     std::vector<std::string> events;
     std::string sent;
-    std::string refuseReopen;
+    bool refuseParity = false; // an adapter that opens only without parity
     bool unplugged = false;
 };
 

@@ -48,6 +48,15 @@ TEST(WebPort, FindsAModemAtAnyFramingWithEchoOffAndReadsIt) {
     EXPECT_EQ(page.reopens.back().stopBits, 2);
 }
 
+TEST(WebPort, FramingsThePortCannotOpenArePassedOver) {
+    sim::ModemConfig config = modemAt('1', 1, false); // 9600 8N2, after the odd and even tries
+    PageDouble page(config);
+    page.refuseParity = true;
+    sim::Micros now = 0;
+    ASSERT_TRUE(found(page, now)) << page.done();
+    EXPECT_TRUE(page.saw(R"("framing":"9600 8N2")"));
+}
+
 TEST(WebPort, NoModemAtAnySpeedSaysWhatToCheck) {
     sim::ModemConfig config;
     config.faults.silent = true;
@@ -154,13 +163,20 @@ TEST(WebPort, NoTimePassesWhileAReopenIsUnconfirmed) {
     }
     EXPECT_TRUE(page.port.takeActions().empty());
     EXPECT_TRUE(page.port.busy());
+    // Refused: that try hears nothing and the next framing is asked for.
     page.port.reopened("NetworkError: Failed to open serial port.");
-    page.port.tick(60'010);
-    const auto events = page.port.takeEvents();
-    ASSERT_FALSE(events.empty());
-    EXPECT_NE(events.back().find("could not be opened at 115200 8N1: NetworkError"),
-              std::string::npos)
-        << events.back();
+    std::vector<LineAction> next;
+    for (int t = 6001; t <= 6100 && next.empty(); ++t) {
+        page.port.tick(t * 10.0);
+        for (auto& a : page.port.takeActions()) {
+            if (a.kind == LineAction::Reopen) {
+                next.push_back(a);
+            }
+        }
+    }
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].settings.parity, 1);
+    EXPECT_TRUE(page.port.busy());
 }
 
 TEST(WebPort, ARawLineGetsItsAnswer) {

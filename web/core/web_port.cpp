@@ -109,6 +109,13 @@ void WebPort::lost(const std::string& why) {
 
 void WebPort::reopened(const std::string& error) {
     line_.reopened();
+    if (!error.empty() && stage_ == Stage::Probe) {
+        // A framing this port cannot take is passed over, as a native port's refusal is: the
+        // try hears nothing and the next one reopens the port.
+        refused_.push_back(describeLine(line_.settings()) + ": " + error);
+        step();
+        return;
+    }
     if (!error.empty()) {
         lost("the port could not be opened at " + describeLine(line_.settings()) + ": " + error);
         return;
@@ -247,6 +254,8 @@ void WebPort::find() {
     ProbePlan plan = probePlan(JobOptions{}, everyFraming(JobOptions{}));
     plan.attentionFirst = true;
     hasRead_ = false;
+    refused_.clear();
+    triesAsked_ = plan.tries.size();
     session_.probe(plan);
     begin(Stage::Probe, probeLimitMs(plan));
 }
@@ -255,6 +264,10 @@ void WebPort::probeEnded() {
     const auto& found = session_.found();
     if (gone_) {
         done(false, lostText());
+        return;
+    }
+    if (!found && !refused_.empty() && refused_.size() >= triesAsked_) {
+        done(false, "The port could not be opened at any line settings: " + refused_.front());
         return;
     }
     if (!found) {

@@ -27,7 +27,8 @@ public:
     void received(const uint8_t* bytes, uint32_t count);
     void tick(double nowMs);
     void lost(const std::string& why = {});
-    // The reopen given out last was carried out; `error` says why it could not be.
+    // The reopen given out first of those not yet confirmed was carried out; `error` says why
+    // it could not be. The page then writes nothing until the next reopen.
     void reopened(const std::string& error);
     // {"actions":[...],"events":[...],"busy":...}, emptied by taking.
     std::string take();
@@ -117,6 +118,9 @@ private:
     ModemSettings before_;
     bool codesSwitched_ = false;
     WebPair* pair_ = nullptr;
+    // Probe tries whose line settings the port could not be opened at.
+    std::vector<std::string> refused_;
+    size_t triesAsked_ = 0;
 };
 
 // A modem's settings as the page shows them: the address and every key's value as text.

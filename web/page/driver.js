@@ -15,6 +15,7 @@ export class Driver {
     this.working = false;
     this.waiting = [];
     this.stopped = false;
+    this.down = false;
     line.onBytes = (bytes) => {
       if (this.stopped) return;
       this.onTraffic?.('<', bytes, performance.now());
@@ -69,6 +70,8 @@ export class Driver {
       while (this.queue.length > 0 && !this.stopped) {
         const action = this.queue.shift();
         if (action.write) {
+          // After a reopen that failed the port is closed: the engine passes that try over.
+          if (this.down) continue;
           this.onTraffic?.('>', action.write, performance.now());
           try {
             await this.line.write(action.write);
@@ -84,6 +87,7 @@ export class Driver {
             error = e?.message ?? String(e);
           }
           if (this.stopped) return;
+          this.down = error !== '';
           this.port.reopened(error);
         }
         this.pump();
