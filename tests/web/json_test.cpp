@@ -4,6 +4,8 @@
 #include "web/core/json.h"
 #include "web/core/web_api.h"
 
+#include "saved_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,26 +35,10 @@ TEST(WebJson, FlatObjectsOfTextsOnly) {
     }
 }
 
-std::string saved(const char* settings) {
-    std::string answer = vt_save_vtl(settings);
-    const auto open = answer.find('[');
-    if (open == std::string::npos) {
-        return answer;
-    }
-    std::string bytes;
-    size_t at = open + 1;
-    while (at < answer.size() && answer[at] != ']') {
-        const size_t end = answer.find_first_of(",]", at);
-        bytes += static_cast<char>(std::stoi(answer.substr(at, end - at)));
-        at = answer[end] == ',' ? end + 1 : end;
-    }
-    return bytes;
-}
-
 TEST(WebSettingsFile, SavedFileLoadsBackAndSavesTheSameBytes) {
     const std::string file =
-        saved(R"({"address":"0012-6F-00A1B2","name":"Kitchen","pin":"4321",)"
-              R"("role":"master","baud":"9600","stop_bits":"2","echo":"off"})");
+        savedBytes(R"({"address":"0012-6F-00A1B2","name":"Kitchen","pin":"4321",)"
+                   R"("role":"master","baud":"9600","stop_bits":"2","echo":"off"})");
     ASSERT_NE(file.find("[INFORMATION]"), std::string::npos) << file;
     EXPECT_NE(file.find("\r\n"), std::string::npos);
     const std::string loaded =
@@ -62,7 +48,7 @@ TEST(WebSettingsFile, SavedFileLoadsBackAndSavesTheSameBytes) {
         EXPECT_NE(loaded.find(part), std::string::npos) << part << " in " << loaded;
     }
     const std::string settings = loaded.substr(12, loaded.size() - 13); // {"settings":{...}}
-    EXPECT_EQ(saved(settings.c_str()), file);
+    EXPECT_EQ(savedBytes(settings.c_str()), file);
     EXPECT_NE(std::string(vt_save_vtl(R"({"name":"a\nb"})")).find("error"), std::string::npos);
     EXPECT_NE(std::string(vt_save_vtl("not json")).find("error"), std::string::npos);
 }

@@ -3,9 +3,10 @@
 
 #include "engine/settings_codec.h"
 #include "pages/settings/settings_file.h"
-#include "web/core/web_api.h"
+#include "station/settings_keys.h"
 #include "web/core/web_port.h"
 
+#include "saved_bytes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +16,26 @@
 
 namespace {
 
-std::string bytesOf(const std::string& answer) {
-    std::string bytes;
-    size_t at = answer.find('[') + 1;
-    while (at < answer.size() && answer[at] != ']') {
-        const size_t end = answer.find_first_of(",]", at);
-        bytes += static_cast<char>(std::stoi(answer.substr(at, end - at)));
-        at = answer[end] == ',' ? end + 1 : end;
-    }
-    return bytes;
-}
-
+// Values that differ from every default, set as a script names them.
 ModemSettings configured() {
-    ModemSettings s;
-    vtl::readLenient(ini::Document::parse(""), s);
-    s.name = L"Lab \u00E9 modem";
+    ModemSettings defaults;
+    vtl::readLenient(ini::Document::parse(""), defaults);
+    Target target;
+    for (const auto& [key, value] :
+         std::vector<std::pair<Key, const char*>>{{Key::Name, "Lab \xc3\xa9 modem"},
+                                                  {Key::Pin, "0000"},
+                                                  {Key::Bond, "0012-6F-112233"},
+                                                  {Key::Role, "master"},
+                                                  {Key::Baud, "9600"},
+                                                  {Key::Parity, "even"},
+                                                  {Key::StopBits, "2"},
+                                                  {Key::FlowControl, "off"},
+                                                  {Key::Echo, "off"},
+                                                  {Key::Sleep, "on"}}) {
+        EXPECT_FALSE(setValue(target, key, value));
+    }
+    ModemSettings s = wantedFrom(defaults, target);
     s.address = L"0012-6F-3A4B5C";
-    s.pinCode = L"0000";
-    s.bondAddress = L"0012-6F-112233";
-    s.baudIndex = 3;
-    s.atL = '1';
-    s.atK = 1;
-    s.atM = 2;
-    s.atC = 0;
-    s.atE = 0;
-    s.atG = 1;
-    s.atR = 0;
     return s;
 }
 
@@ -56,7 +51,7 @@ TEST(WebSettingsFile, CrossesBetweenTheWindowAndThePageByteForByte) {
                                            static_cast<int>(windowBytes.size()));
     const std::string settings = loaded.substr(12, loaded.size() - 13);
     EXPECT_EQ(settings, settingsJson(configured()));
-    const std::string pageBytes = bytesOf(vt_save_vtl(settings.c_str()));
+    const std::string pageBytes = savedBytes(settings.c_str());
     EXPECT_EQ(pageBytes, windowBytes);
 
     const auto saved = dir.path() / "page.vtl";
