@@ -209,6 +209,8 @@ function mainEvent(ev) {
             state.form.show(ev.settings);
             break;
         case 'sending': {
+            // Connect and search change settings too, but they are not a save.
+            if (!['write', 'reset'].includes(state.slots.main.busy)) break;
             const text = MSG.sending(state.form.label(ev.key));
             $('#save-progress span').textContent = text;
             say(text);

@@ -67,10 +67,41 @@ async function shot(p, name) {
     await p.screenshot({ path: path.join(SCREENS, `web-${name}.png`), fullPage: true });
 }
 
-function readModem(cli, port) {
-    const r = cli('read', port, '--json');
+// The modem's settings as the command line reads them; `line` gives its framing when not 8N1.
+function readModem(cli, port, ...line) {
+    const r = cli('read', port, '--json', ...line);
     assert.equal(r.code, 0, `vantorell-cli read ${port}: ${r.err}`);
-    return r.json()[0];
+    const [answer] = r.json();
+    assert.ok(answer.ok && answer.settings, `vantorell-cli read ${port}: ${r.out}`);
+    return answer.settings;
+}
+
+const plain = (address) => address.replaceAll('-', '');
+
+// What a --verbose simulator prints from now on; waitFor(lines) resolves once all have come.
+function logOf(child) {
+    let log = '';
+    const waiters = new Set();
+    child.stdout.on('data', (d) => {
+        log += d;
+        for (const w of waiters) w();
+    });
+    const waitFor = (lines) =>
+        new Promise((resolve, reject) => {
+            const timer = setTimeout(() => {
+                waiters.delete(check);
+                reject(new Error(`the simulator did not log ${lines.filter((l) => !log.includes(l)).join('; ')}:\n${log.slice(-2000)}`));
+            }, T);
+            function check() {
+                if (!lines.every((l) => log.includes(l))) return;
+                clearTimeout(timer);
+                waiters.delete(check);
+                resolve();
+            }
+            waiters.add(check);
+            check();
+        });
+    return { waitFor };
 }
 
 test('found at 9600 8N2 with echo off, written and verified; the saved profile programs a second modem', { skip, timeout: 180000 }, async (t) => {
@@ -105,14 +136,15 @@ test('found at 9600 8N2 with echo off, written and verified; the saved profile p
 
     await p.click('#main-port .port-open');
     await waitText(p, '#main-port .port-state', /Port closed/);
-    const held = readModem(cli, first);
+    const line9600 = ['--baud', '9600', '--stop-bits', '2'];
+    const held = readModem(cli, first, ...line9600);
     assert.equal(held.name, 'WEB PAGE');
     assert.equal(held.pin, '4321');
     assert.equal(held.role, 'master');
 
-    const w = cli('write', second, '--profile', file);
+    const w = cli('write', second, '--profile', file, ...line9600);
     assert.equal(w.code, 0, `vantorell-cli write: ${w.out}${w.err}`);
-    const other = readModem(cli, second);
+    const other = readModem(cli, second, ...line9600);
     assert.deepEqual([other.name, other.pin, other.role], ['WEB PAGE', '4321', 'master']);
     assert.deepEqual(consoleErrors, []);
 });
@@ -137,8 +169,12 @@ test('the profile loaded in the page is what the command line wrote', { skip, ti
     assert.equal(await p.$eval('#f-pin', (e) => e.value), '7777');
 });
 
-test('pairing two simulated modems bonds each to the other', { skip, timeout: 180000 }, async (t) => {
-    const { sim, page: p, cli } = await rig(t, { modems: 2, standin: false });
+// A paired master with auto-connect links to its slave at once, and a linked modem answers no
+// commands: the link is seen in the simulator's log, then the modems are put back into command
+// mode (as their command pins would) and each is read.
+test('pairing two simulated modems bonds each to the other, and they link', { skip, timeout: 180000 }, async (t) => {
+    const { sim, page: p, cli } = await rig(t, { modems: 2, standin: false, simArgs: ['--verbose', '--connect-time', '300'] });
+    const simLog = logOf(sim.child);
     const [a, b] = sim.ports;
     await p.click('#tab-pairing');
     await pickPort(p, '#side-master', `Simulated modem ${a}`);
@@ -156,9 +192,13 @@ test('pairing two simulated modems bonds each to the other', { skip, timeout: 18
     await p.click('#side-master .port-open');
     await p.click('#side-slave .port-open');
     await waitText(p, '#side-slave .port-state', /Port closed/);
+
+    await simLog.waitFor([`${a}: link up with ${addrB}`, `${b}: link up with ${addrA}`]);
+    sim.child.kill('SIGUSR1');
+    await simLog.waitFor([`${a}: command mode, link kept`, `${b}: command mode, link kept`]);
     const ma = readModem(cli, a);
     const mb = readModem(cli, b);
-    assert.deepEqual([ma.role, ma.bond, mb.role, mb.bond], ['master', addrB, 'slave', addrA]);
+    assert.deepEqual([ma.role, ma.bond, ma.auto_connect, mb.role, mb.bond], ['master', plain(addrB), true, 'slave', plain(addrA)]);
 });
 
 test('search lists the modems around; Connect bonds to the chosen one', { skip, timeout: 180000 }, async (t) => {
