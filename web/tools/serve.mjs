@@ -19,9 +19,6 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { WebSocketServer } from 'ws';
 
-// Each open modem keeps one pool thread in a read; the default four would soon run out.
-process.env.UV_THREADPOOL_SIZE ??= '32';
-
 const HOST = '127.0.0.1';
 const SPEEDS = [1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600];
 const COM_NAME = /^COM[0-9]{1,6}$/;
@@ -140,58 +137,40 @@ function validLine(open) {
 
 // One pseudo-terminal opened for one socket, through a single descriptor: the simulator counts
 // the opens it is notified of, and two opens in a row can reach it as one, after which it would
-// think the port closed while we still use it. Reads block in the thread pool with a 100 ms
-// timeout (VMIN 0, VTIME 1) so a close is never stuck behind a read.
+// think the port closed while we still use it. A `cat` sharing that descriptor does the blocking
+// reads and hands the bytes over a pipe; it ends when the line hangs up.
 class PtyDevice {
   constructor(devicePathName, onBytes, onGone) {
     this.path = devicePathName;
     this.onBytes = onBytes;
     this.onGone = onGone;
     this.fd = -1;
-    this.loop = Promise.resolve();
+    this.reader = null;
+    this.readerDone = Promise.resolve();
     this.writing = Promise.resolve();
     this.closed = false;
     this.finished = null;
   }
 
   async open(line) {
-    // A pseudo-terminal holds no parity (the kernel refuses the flag), and the simulated modem
-    // cannot see it there either: it is taken as agreeing. Speed and stop bits are set.
     const stty = [
-      '-F', this.path, String(line.baudRate), 'raw', '-echo', 'cs8', 'clocal', '-crtscts', 'min', '0', 'time', '1',
+      '-F', this.path, String(line.baudRate), 'raw', '-echo', 'cs8', 'clocal', '-crtscts',
       line.stopBits === 2 ? 'cstopb' : '-cstopb',
+      line.parity === 'none' ? '-parenb' : 'parenb',
+      line.parity === 'odd' ? 'parodd' : '-parodd',
     ];
     const why = await run('stty', stty);
     if (why) throw Object.assign(new Error(`cannot set the line: ${why}`), { code: /busy/i.test(why) ? 'EBUSY' : undefined });
     this.fd = fs.openSync(this.path, fs.constants.O_RDWR | fs.constants.O_NOCTTY);
-    this.loop = this.#readLoop();
-  }
-
-  async #readLoop() {
-    const buffer = Buffer.alloc(4096);
-    while (!this.closed) {
-      let n;
-      try {
-        n = await new Promise((resolve, reject) =>
-          fs.read(this.fd, buffer, 0, buffer.length, null, (err, count) => (err ? reject(err) : resolve(count))),
-        );
-      } catch {
-        return this.#gone();
-      }
-      if (this.closed) return;
-      if (n > 0) this.onBytes(Buffer.from(buffer.subarray(0, n)));
-      else if (this.#hungUp()) return this.#gone();
-    }
-  }
-
-  // An idle read and a hung-up line both read nothing; only the hung-up one refuses a write.
-  #hungUp() {
-    try {
-      fs.writeSync(this.fd, Buffer.alloc(0));
-      return false;
-    } catch {
-      return true;
-    }
+    const reader = spawn('cat', [], { stdio: [this.fd, 'pipe', 'ignore'] });
+    this.reader = reader;
+    this.readerDone = new Promise((resolve) => {
+      reader.once('close', resolve);
+      reader.once('error', resolve);
+    });
+    reader.stdout.on('data', (bytes) => this.closed || this.onBytes(bytes));
+    reader.once('close', () => this.#gone());
+    reader.once('error', () => this.#gone());
   }
 
   #gone() {
@@ -215,11 +194,12 @@ class PtyDevice {
 
   signals() {}
 
-  // Resolves once the descriptor is closed; reads and writes under way finish first.
+  // Resolves once the descriptor is closed; the reader has ended and writes under way are done.
   close() {
     if (!this.finished) {
       this.closed = true;
-      this.finished = Promise.all([this.loop, this.writing]).then(() => {
+      if (this.reader && this.reader.exitCode === null && this.reader.signalCode === null) this.reader.kill();
+      this.finished = Promise.all([this.readerDone, this.writing]).then(() => {
         if (this.fd >= 0) fs.closeSync(this.fd);
         this.fd = -1;
       });
