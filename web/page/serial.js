@@ -77,6 +77,19 @@ export async function grantedPorts() {
   }
 }
 
+// Calls back when an adapter is plugged in or out, so a port list can be refreshed. Returns the
+// function that stops watching.
+export function watchPorts(callback) {
+  if (!serialSupported()) return () => {};
+  const changed = () => callback();
+  navigator.serial.addEventListener('connect', changed);
+  navigator.serial.addEventListener('disconnect', changed);
+  return () => {
+    navigator.serial.removeEventListener('connect', changed);
+    navigator.serial.removeEventListener('disconnect', changed);
+  };
+}
+
 const hex4 = (n) => n.toString(16).padStart(4, '0');
 
 function labelOf(port) {

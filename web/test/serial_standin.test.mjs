@@ -144,7 +144,7 @@ describe('navigator.serial stand-in', () => {
     assert.deepEqual(result.right, { text: 'AT\r' });
   });
 
-  test('unplugging fails the read with NetworkError, leaves readable null, fires disconnect, and close still works', async (t) => {
+  test('unplugging fails the read with NetworkError, leaves readable null, fires disconnect, and close still works; plugging back gives a new port', async (t) => {
     const p = await page(t);
     const result = await p.evaluate(async (name) => {
       window.__standin.grant(name);
@@ -167,6 +167,17 @@ describe('navigator.serial stand-in', () => {
         events,
         close: await port.close().then(() => 'ok', (e) => e.name),
         reopen: await port.open({ baudRate: 115200 }).then(() => 'ok', (e) => e.name),
+        listed: (await navigator.serial.getPorts()).length,
+        ...(await (async () => {
+          // Plugged back in, the device is a new port, announced with a connect event.
+          const connected = new Promise((resolve) => navigator.serial.addEventListener('connect', (ev) => resolve(ev.target), { once: true }));
+          window.__standin.plug(name);
+          const fresh = await connected;
+          const [listed] = await navigator.serial.getPorts();
+          const opened = await fresh.open({ baudRate: 115200 }).then(() => 'ok', (e) => e.name);
+          await fresh.close();
+          return { replugged: listed === fresh && fresh !== port, opened };
+        })()),
       };
     }, sim.ports[0]);
     assert.deepEqual(result, {
@@ -177,6 +188,9 @@ describe('navigator.serial stand-in', () => {
       events: ['port', 'serial'],
       close: 'ok',
       reopen: 'NetworkError',
+      listed: 0,
+      replugged: true,
+      opened: 'ok',
     });
   });
 

@@ -6,6 +6,7 @@
 //   choose(name | null, info?)  what the next port chooser "picks" (null: the user cancels)
 //   grant(name, info?)          a port granted before (getPorts returns it)
 //   unplug(name)                the bridge drops the device: reads fail with NetworkError
+//   plug(name, info?)           the device comes back (as a new port object) and is granted
 //   fault(name, errorName)      a receive error (FramingError, ParityError, BreakError, ...)
 //   log                         calls made on the stand-in, for assertions
 (() => {
@@ -201,6 +202,7 @@
       if (this.#lost) return;
       log.push(['lost', this.#name, why]);
       this.#lost = true;
+      granted.delete(this.#name);
       const error = fail('NetworkError', 'The device has been lost.');
       if (this.#readController) this.#readController.error(error);
       if (this.#writeController) this.#writeController.error(error);
@@ -337,6 +339,19 @@
     },
     unplug(name) {
       ports.get(name)?.__unplug();
+    },
+    plug(name, info) {
+      const old = ports.get(name);
+      if (old?.connected) return;
+      ports.delete(name);
+      const port = portFor(name, info ?? old?.getInfo());
+      granted.add(name);
+      const ev = new Event('connect', { bubbles: true });
+      port.dispatchEvent(ev);
+      const atSerial = new Event('connect');
+      Object.defineProperty(atSerial, 'target', { value: port });
+      serial.dispatchEvent(atSerial);
+      serial.onconnect?.(atSerial);
     },
     fault(name, errorName) {
       ports.get(name)?.__fault(errorName);
