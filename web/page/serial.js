@@ -141,6 +141,7 @@ export class SerialLine {
   #stopping = false;
   #lostReported = false;
   #writing = Promise.resolve();
+  #writer = null;
   #busy = Promise.resolve(); // open/reopen/close one after another
 
   onBytes = null;
@@ -190,6 +191,7 @@ export class SerialLine {
         throw new LineError('gone', LOST_MESSAGE);
       }
       const writer = writable.getWriter();
+      this.#writer = writer;
       try {
         await writer.write(bytes);
       } catch (e) {
@@ -199,6 +201,7 @@ export class SerialLine {
         }
         throw new LineError('other', `Writing to the serial port failed: ${e?.message ?? e}`);
       } finally {
+        this.#writer = null;
         writer.releaseLock();
       }
     });
@@ -281,6 +284,9 @@ export class SerialLine {
       // the stream may already have failed
     }
     await this.#readLoop;
+    // A write the adapter never completes (a stuck driver) must not keep the port open.
+    const settled = await Promise.race([this.#writing.then(() => true), new Promise((r) => setTimeout(r, 2000, false))]);
+    if (!settled) await this.#writer?.abort().catch(() => {});
     await this.#writing;
     this.#open = false;
     this.#readLoop = null;

@@ -180,6 +180,7 @@ describe('serial lines', () => {
     const p = await page(t);
     await p.evaluate(async () => {
       window.__standin.grant('COM30');
+      [window.port] = await navigator.serial.getPorts();
       const [line] = await window.serial.grantedPorts();
       window.watch(line);
       await line.open({ baudRate: 115200 });
@@ -188,7 +189,7 @@ describe('serial lines', () => {
     await doomed.stop();
     await waitInPage(p, () => window.lost.length > 0 && window.__standin.log.some((e) => e[0] === 'close'));
     const result = await p.evaluate(async () => {
-      const [port] = await navigator.serial.getPorts();
+      const port = window.port;
       return {
         ok: window.ok,
         lost: window.lost,
