@@ -201,8 +201,11 @@ test('pairing two simulated modems bonds each to the other, and they link', { sk
     assert.deepEqual([ma.role, ma.bond, ma.auto_connect, mb.role, mb.bond], ['master', plain(addrB), true, 'slave', plain(addrA)]);
 });
 
-test('search lists the modems around; Connect bonds to the chosen one', { skip, timeout: 180000 }, async (t) => {
-    const { sim, page: p } = await rig(t, { modems: 2, standin: false, simArgs: ['--search-time', '800', '--connect-time', '300'] });
+// A search makes the modem a master with auto-connect off; Connect bonds it to the chosen device
+// and switches auto-connect on, so it links: the simulator logs the link.
+test('search lists the modems around; Connect bonds to the chosen one and links', { skip, timeout: 180000 }, async (t) => {
+    const { sim, page: p } = await rig(t, { modems: 2, standin: false, simArgs: ['--search-time', '800', '--connect-time', '300', '--verbose'] });
+    const simLog = logOf(sim.child);
     await pickPort(p, '#main-port', `Simulated modem ${sim.ports[0]}`);
     await p.click('#main-port .port-open');
     await waitText(p, '#main-port .port-state', /Port open/);
@@ -211,10 +214,14 @@ test('search lists the modems around; Connect bonds to the chosen one', { skip, 
     await waitText(p, '#status', /Search ended/, 60000);
     const rows = await p.$$eval('#device-list li', (l) => l.map((x) => x.textContent));
     assert.ok(rows.length >= 1, `devices listed: ${rows}`);
+    const chosen = await p.$eval('#device-list li input:not([disabled])', (i) => i.closest('li').textContent);
+    const [address] = chosen.match(/[0-9A-F]{4}-[0-9A-F]{2}-[0-9A-F]{6}/) ?? [];
+    assert.ok(address, `an address in "${chosen}"`);
     await p.click('#device-list li input:not([disabled])');
     await p.click('#connect');
     await waitText(p, '#status', /CONNECT MODEM \.\.\.!/, 60000);
     assert.equal(await alertText(p), '');
+    await simLog.waitFor([`${sim.ports[0]}: link up with ${address}`]);
 });
 
 test('a modem unplugged mid-write: the page says the line was lost', { skip, timeout: 120000 }, async (t) => {
