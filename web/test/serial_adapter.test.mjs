@@ -215,7 +215,8 @@ describe('serial lines', () => {
       window.watch(line);
       await line.open({ baudRate: 115200, parity: 'none', stopBits: 1 });
       const answer = await window.command('ATL1\r');
-      await line.reopen({ baudRate: 9600, parity: 'none', stopBits: 1 });
+      // A pseudo-terminal cannot hold parity: the bridge opens it at any and the modem agrees.
+      await line.reopen({ baudRate: 9600, parity: 'even', stopBits: 1 });
       const afterReopen = await window.command('AT\r');
       return { labels: lines.map((l) => l.label), simulated: line.simulated, answer, afterReopen };
     });

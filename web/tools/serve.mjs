@@ -153,11 +153,11 @@ class PtyDevice {
   }
 
   async open(line) {
+    // A pseudo-terminal holds no parity (the kernel refuses the flag), and the simulated modem
+    // cannot see it there either: it is taken as agreeing. Speed and stop bits are set.
     const stty = [
       '-F', this.path, String(line.baudRate), 'raw', '-echo', 'cs8', 'clocal', '-crtscts',
       line.stopBits === 2 ? 'cstopb' : '-cstopb',
-      line.parity === 'none' ? '-parenb' : 'parenb',
-      line.parity === 'odd' ? 'parodd' : '-parodd',
     ];
     const why = await run('stty', stty);
     if (why) throw Object.assign(new Error(`cannot set the line: ${why}`), { code: /busy/i.test(why) ? 'EBUSY' : undefined });
