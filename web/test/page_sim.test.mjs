@@ -46,6 +46,12 @@ const alertText = (p) => p.$eval('#alert', (e) => e.dataset.text || '');
 const text = (p, sel) => p.$eval(sel, (e) => e.textContent);
 const waitText = (p, sel, re, timeout = T) =>
     p.waitForFunction((s, r) => new RegExp(r).test(document.querySelector(s)?.textContent ?? ''), { timeout }, sel, re.source);
+// Waits for the status to match `re` or for an error, and fails at once with the error's text.
+async function waitDone(p, re, timeout = T) {
+    await p.waitForFunction((r) => new RegExp(r).test(document.querySelector('#status').textContent) || document.querySelector('#alert').dataset.text, { timeout }, re.source);
+    assert.equal(await alertText(p), '', `no error while waiting for ${re}`);
+    assert.match(await text(p, '#status'), re);
+}
 const waitAlert = (p, re, timeout = T) =>
     p.waitForFunction((r) => new RegExp(r).test(document.querySelector('#alert').dataset.text || ''), { timeout }, re.source);
 
@@ -122,7 +128,7 @@ test('found at 9600 8N2 with echo off, written and verified; the saved profile p
     await p.click('#save-setting');
     await waitText(p, '#save-progress', /Now saving/);
     await shot(p, 'writing');
-    await waitText(p, '#status', /written and verified/);
+    await waitDone(p, /written and verified/);
     assert.equal(await alertText(p), '');
     for (const key of ['name', 'pin', 'role']) assert.equal(await text(p, `#f-${key}-mark`), 'confirmed', key);
 
@@ -186,7 +192,7 @@ test('pairing two simulated modems bonds each to the other, and they link', { sk
     const addrA = await text(p, '#side-master .addr');
     const addrB = await text(p, '#side-slave .addr');
     await p.click('#pairing');
-    await waitText(p, '#status', /MODEM PAIRING OK ! /, 60000);
+    await waitDone(p, /MODEM PAIRING OK ! /, 60000);
     assert.match(await text(p, '#side-master .side-result'), new RegExp(`Bonded Address ${addrB}`));
     assert.match(await text(p, '#side-slave .side-result'), new RegExp(`Bonded Address ${addrA}`));
     await p.click('#side-master .port-open');
@@ -211,7 +217,7 @@ test('search lists the modems around; Connect bonds to the chosen one and links'
     await waitText(p, '#main-port .port-state', /Port open/);
     await p.click('#tab-connection');
     await p.click('#search');
-    await waitText(p, '#status', /Search ended/, 60000);
+    await waitDone(p, /Search ended/, 60000);
     const rows = await p.$$eval('#device-list li', (l) => l.map((x) => x.textContent));
     assert.ok(rows.length >= 1, `devices listed: ${rows}`);
     const chosen = await p.$eval('#device-list li input:not([disabled])', (i) => i.closest('li').textContent);
@@ -219,8 +225,7 @@ test('search lists the modems around; Connect bonds to the chosen one and links'
     assert.ok(address, `an address in "${chosen}"`);
     await p.click('#device-list li input:not([disabled])');
     await p.click('#connect');
-    await waitText(p, '#status', /CONNECT MODEM \.\.\.!/, 60000);
-    assert.equal(await alertText(p), '');
+    await waitDone(p, /CONNECT MODEM \.\.\.!/, 60000);
     await simLog.waitFor([`${sim.ports[0]}: link up with ${address}`]);
 });
 
@@ -273,7 +278,7 @@ test('keyboard only: connect, edit, save; focus always visible; axe finds nothin
     await p.keyboard.type('KEYS ONLY');
     await tabTo(p, '#save-setting');
     await p.keyboard.press('Space');
-    await waitText(p, '#status', /written and verified/);
+    await waitDone(p, /written and verified/);
     assert.equal(await text(p, '#f-name-mark'), 'confirmed');
 
     await p.evaluate(fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'));
