@@ -114,7 +114,11 @@ function checkSettings(settings) {
   return { baudRate, parity, stopBits };
 }
 
-function openError(e) {
+function openError(e, port) {
+  // A device that was unplugged also fails to open with NetworkError, not only a busy one.
+  if (port.connected === false) {
+    return new LineError('gone', 'The serial adapter is not plugged in. Plug it back in and choose it again.');
+  }
   switch (e?.name) {
     case 'InvalidStateError':
       return new LineError('busy', 'The port is already open in this page. Close it first.');
@@ -220,7 +224,7 @@ export class SerialLine {
     try {
       await this.#port.open({ ...settings, dataBits: 8, flowControl: 'none', bufferSize: 4096 });
     } catch (e) {
-      throw openError(e);
+      throw openError(e, this.#port);
     }
     // The desktop tool holds DTR low and RTS high; some adapters reset the module on DTR.
     try {

@@ -204,6 +204,8 @@ describe('serial lines', () => {
     assert.equal(result.isOpen, false);
     assert.equal(result.readable, null);
     assert.equal(result.write.kind, 'gone');
+    const reopen = await p.evaluate(() => window.failure(window.line.open({ baudRate: 115200 })));
+    assert.equal(reopen.kind, 'gone', 'an unplugged adapter is not reported as busy');
   });
 
   test('simulated lines: listed by the server, answer AT, reopen, and report the simulator going away once', async (t) => {
