@@ -108,6 +108,7 @@ test('bad command lines are refused with a message', () => {
     { args: [], says: /--root is required/ },
     { args: ['--root', WEB_DIR, '--port', 'eighty'], says: /--port takes/ },
     { args: ['--root', WEB_DIR, '--frobnicate'], says: /unknown option/ },
+    { args: ['--root', path.join(WEB_DIR, 'no-such-folder'), '--port', '0'], says: /does not exist.*build-web/ },
   ];
   for (const c of cases) {
     const run = spawnSync(process.execPath, [serve, ...c.args], { encoding: 'utf8', timeout: 10000 });

@@ -246,8 +246,13 @@ class LoopDevice {
   }
 }
 
-export function startServer(options) {
-  const root = fs.realpathSync(path.resolve(options.root));
+export async function startServer(options) {
+  let root;
+  try {
+    root = fs.realpathSync(path.resolve(options.root));
+  } catch {
+    throw new Error(`--root ${options.root} does not exist (the page is built into build/web by scripts/build-web.sh)`);
+  }
   if (!fs.statSync(root).isDirectory()) throw new Error(`--root ${options.root} is not a folder`);
   const portsDir = path.resolve(options.portsDir ?? defaultPortsDir());
   const held = new Map(); // port name -> socket that has it open
@@ -427,7 +432,11 @@ if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.ar
     .then(({ url, stop }) => {
       process.stdout.write(`Serving ${path.resolve(options.root)} at ${url}\n`);
       if (options.sim) {
-        process.stdout.write(`Simulated modems from ${path.resolve(options.portsDir ?? defaultPortsDir())}\n`);
+        const dir = path.resolve(options.portsDir ?? defaultPortsDir());
+        process.stdout.write(`Simulated modems from ${dir}\n`);
+        listPorts(dir).then((ports) => {
+          if (!ports.length) process.stdout.write(`No simulated modem there yet: start vantorell-sim --ports-dir ${dir}\n`);
+        });
       }
       const quit = () => stop().then(() => process.exit(0));
       process.on('SIGINT', quit);
