@@ -195,9 +195,7 @@ TEST(WebPort, ARawLineGetsItsAnswer) {
 
 TEST(WebPort, AMasterSearchesAndConnectsToTheSlaveItFound) {
     sim::Air air;
-    sim::ModemConfig masterConfig = modemAt('5', 0, true);
-    masterConfig.state.atR = 0;
-    masterConfig.state.atO = 1; // auto-connect off until connect
+    sim::ModemConfig masterConfig = modemAt('5', 0, true); // a slave: the search makes it master
     masterConfig.inquiryDuration = sim::ms(1500);
     sim::ModemConfig slaveConfig = modemAt('5', 0, true);
     slaveConfig.state.address = "0012-6F-00C3D4";

@@ -218,6 +218,7 @@ void WebPort::stageEnded(bool timedOut) {
         return;
     case Stage::Search:
     case Stage::CancelSearch: searchEnded(timedOut || stage == Stage::CancelSearch); return;
+    case Stage::ConnectRead:
     case Stage::CodesOn:
     case Stage::Connect:
     case Stage::LinkWait:
@@ -523,8 +524,15 @@ void WebPort::connect(const std::string& address) {
         return;
     }
     bondPlain_ = target.values.bondAddressPlain;
-    before_ = read_;
     codesSwitched_ = false;
+    // What a connect changes is judged on the modem as it is now: a search before it made it
+    // the master with auto-connect off.
+    session_.readBack();
+    begin(Stage::ConnectRead, kReadLimitMs);
+}
+
+void WebPort::connectFrom(const ModemSettings& before) {
+    before_ = before;
     if (isQuiet(before_)) {
         // Without result codes the walk's wait for a confirmation could only time out.
         session_.resultCodesOn();
@@ -545,6 +553,12 @@ void WebPort::connectStageEnded(bool timedOut) {
         return;
     }
     const bool failed = timedOut || session_.failure();
+    if (stage == Stage::ConnectRead && !failed) {
+        read_ = session_.link().read();
+        read_.address = address_;
+        connectFrom(read_);
+        return;
+    }
     if (stage == Stage::CodesOn && !failed) {
         codesSwitched_ = true;
         session_.connect(bondPlain_);

@@ -67,6 +67,7 @@ private:
         Listen,
         Search,
         CancelSearch,
+        ConnectRead,
         CodesOn,
         Connect,
         LinkWait,
@@ -82,6 +83,7 @@ private:
     void saveEnded(bool timedOut);
     void searchEnded(bool timedOut);
     void connectStageEnded(bool timedOut);
+    void connectFrom(const ModemSettings& before);
     void program(const Target& target, const Walk& walk);
     void done(bool ok, const std::string& error, const std::string& resultJson = "{}");
     std::string lostText() const;
