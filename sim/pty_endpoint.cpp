@@ -2,10 +2,13 @@
 
 #include "sim/pty_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -19,6 +22,35 @@ constexpr uint32_t kCloseNotices = IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
 
 std::string failure(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool allDigits(const std::string& name) {
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// How many descriptors other processes hold on `device`, from /proc; nothing without it.
+std::optional<int> openersElsewhere(const std::string& device) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator processes("/proc", ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    const std::string self = std::to_string(getpid());
+    int count = 0;
+    for (const auto& process : processes) {
+        const std::string pid = process.path().filename().string();
+        if (!allDigits(pid) || pid == self) {
+            continue;
+        }
+        std::error_code gone; // a process may end while it is looked at
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", gone)) {
+            if (fs::read_symlink(fd.path(), gone) == device) {
+                ++count;
+            }
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -67,10 +99,20 @@ PtyEndpoint::~PtyEndpoint() {
 }
 
 void PtyEndpoint::notice(uint32_t mask) {
+    const int before = openers_;
     if ((mask & IN_OPEN) != 0) {
         ++openers_;
     }
-    if ((mask & kCloseNotices) != 0 && openers_ > 0 && --openers_ == 0) {
+    if ((mask & kCloseNotices) != 0 && openers_ > 0) {
+        --openers_;
+    }
+    // Notices of one kind that come back to back reach us as one, so the count is only a hint:
+    // /proc says who really holds the device.
+    // An opener's descriptor may not be in its table yet when its notice is read.
+    if (const auto counted = openersElsewhere(device_)) {
+        openers_ = (mask & IN_OPEN) != 0 ? std::max(*counted, 1) : *counted;
+    }
+    if (before > 0 && openers_ == 0) {
         ioctl(held_, TIOCNXCL);
         tcflush(held_, TCIFLUSH);
     }

@@ -107,6 +107,25 @@ TEST(Program, RepliesToAClosedPortAreLost) {
     close(fd);
 }
 
+// Two opens back to back may reach the simulator as one notice; the port stays in use until
+// the last program closes it.
+TEST(Program, APortOpenedTwiceStaysInUseUntilBothClose) {
+    TempFolder folder;
+    SimProcess sim(folder.path(), {"--quiet", "off"});
+    const std::string device = folder.ports() + "/COM11";
+    for (int round = 0; round < 5; ++round) {
+        const int first = openLine(device, 115200);
+        const int second = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(second, 0);
+        std::this_thread::sleep_for(50ms);
+        close(first);
+        std::this_thread::sleep_for(50ms);
+        sendLine(second, "AT\r");
+        EXPECT_EQ(readUntil(second, kEchoAndOk, 2s), kEchoAndOk) << "round " << round;
+        close(second);
+    }
+}
+
 class StopSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalTest, RemovesItsNamesAndEndsCleanly) {
