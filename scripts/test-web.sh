@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 export VANTORELL_SIM=${VANTORELL_SIM:-build/debug/sim/vantorell-sim}
 missing=()
 [ -x "$VANTORELL_SIM" ] || missing+=("the simulator $VANTORELL_SIM (build it: scripts/build.sh debug)")
+[ -f "${VANTORELL_WEB_ROOT:-build/web}/index.html" ] || missing+=("the built page (scripts/build-web.sh)")
 command -v node >/dev/null || missing+=("node (scripts/install-deps.sh)")
 command -v npm >/dev/null || missing+=("npm (scripts/install-deps.sh)")
 [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || missing+=("chromium (scripts/install-deps.sh)")
