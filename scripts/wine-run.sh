@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]: runs a Windows program under wine in the
 # project's own prefix (build/wine, or $VT_WINEPREFIX), quietly, creating the prefix on first use.
-# scripts/wine-run.sh --prepare only creates the prefix.
+# scripts/wine-run.sh --prepare only creates the prefix. VT_WINEDEBUG, when set, is wine's
+# WINEDEBUG for the run (+seh,+tid, say, to see where a crash began).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${VT_WINEPREFIX:-$root/build/wine}
-export WINEDEBUG=-all
+export WINEDEBUG=${VT_WINEDEBUG:--all}
 # Debian installs the loader off the PATH.
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
