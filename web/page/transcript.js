@@ -1,6 +1,7 @@
 // Every byte sent and received, with its time, shown as text or hex and savable as a file.
 
 const MAX_SHOWN = 5000; // rows kept on screen; the saved file always has every row
+const JOIN_GAP_MS = 100; // a pause this long in a received line starts a new row
 
 export function escapeBytes(bytes) {
     let s = '';
@@ -25,19 +26,51 @@ export class Transcript {
         this.mode = 'text';
         this.start = null;
         this.startedAt = null;
+        this.open = null; // the received row still waiting for its line's end
     }
 
+    // Received bytes come in pieces as the line delivers them; they are gathered into one row
+    // per line the modem sent (up to its LF), unless the modem paused in between.
     add(source, dir, bytes, timeMs) {
         const time = Number.isFinite(timeMs) ? timeMs : performance.now();
         if (this.start === null) {
             this.start = time;
             this.startedAt = new Date();
         }
-        const row = { source, dir, bytes: Uint8Array.from(bytes), time };
+        if (dir !== '<') {
+            this.open = null;
+            this.push({ source, dir, bytes: Uint8Array.from(bytes), time });
+            return;
+        }
+        const data = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
+        let from = 0;
+        while (from < data.length) {
+            const lf = data.indexOf(10, from);
+            const to = lf < 0 ? data.length : lf + 1;
+            const piece = data.subarray(from, to);
+            const last = this.rows[this.rows.length - 1];
+            if (this.open && this.open === last && last.source === source && time - last.lastTime < JOIN_GAP_MS) {
+                const joined = new Uint8Array(last.bytes.length + piece.length);
+                joined.set(last.bytes);
+                joined.set(piece, last.bytes.length);
+                last.bytes = joined;
+                last.lastTime = time;
+                if (last.node) last.node.data = `${this.format(last)}\n`;
+            } else {
+                this.open = this.push({ source, dir, bytes: Uint8Array.from(piece), time, lastTime: time });
+            }
+            if (lf >= 0) this.open = null;
+            from = to;
+        }
+    }
+
+    push(row) {
         this.rows.push(row);
-        this.pre.append(`${this.format(row)}\n`);
+        row.node = document.createTextNode(`${this.format(row)}\n`);
+        this.pre.append(row.node);
         if (this.pre.childNodes.length > MAX_SHOWN) this.pre.firstChild.remove();
         this.pre.scrollTop = this.pre.scrollHeight;
+        return row;
     }
 
     format(row, mode = this.mode) {
@@ -48,11 +81,12 @@ export class Transcript {
 
     setMode(mode) {
         this.mode = mode;
-        this.pre.replaceChildren(...this.rows.slice(-MAX_SHOWN).map((r) => `${this.format(r)}\n`));
+        this.pre.replaceChildren(...this.rows.slice(-MAX_SHOWN).map((r) => (r.node = document.createTextNode(`${this.format(r)}\n`))));
     }
 
     clear() {
         this.rows = [];
+        this.open = null;
         this.start = null;
         this.pre.replaceChildren();
     }

@@ -225,6 +225,33 @@ test('transcript: text and hex views with times, saved as a text file', async (t
     assert.match(saved.text, /> 41 54 0D\n/);
 });
 
+test('transcript: received pieces are gathered into one row per line, a pause starts a new row', async (t) => {
+    const p = await page();
+    t.after(() => p.close());
+    const rows = await p.evaluate(async () => {
+        const { Transcript } = await import('./transcript.js');
+        const pre = document.createElement('pre');
+        const tr = new Transcript(pre);
+        const b = (s) => new TextEncoder().encode(s);
+        tr.add('A', '>', b('ATI1\r'), 0);
+        for (const [piece, at] of [['AT', 5], ['I1\r', 6], ['\nVan', 8], ['torell\r\nOK\r\nRea', 9], ['dy.', 300], ['\r\n', 301]]) tr.add('A', '<', b(piece), at);
+        tr.add('B', '<', b('AT'), 302);
+        tr.add('A', '<', b('\r\n'), 303);
+        tr.setMode('text');
+        return pre.textContent.split('\n').slice(0, -1).map((r) => r.replace(/^ +[0-9.]+ s {2}/, ''));
+    });
+    assert.deepEqual(rows, [
+        'A  > ATI1\\r',
+        'A  < ATI1\\r\\n',
+        'A  < Vantorell\\r\\n',
+        'A  < OK\\r\\n',
+        'A  < Rea',
+        'A  < dy.\\r\\n',
+        'B  < AT',
+        'A  < \\r\\n',
+    ]);
+});
+
 test('Factory Reset asks first; Cancel leaves the modem alone', async (t) => {
     const p = await page({ modem: { name: 'CUSTOM' } });
     t.after(() => p.close());

@@ -115,7 +115,8 @@ test('found at 9600 8N2 with echo off, written and verified; the saved profile p
     const [first, second] = sim.ports;
     await p.evaluate((name) => window.__standin.choose(name), first);
     await p.click('#main-port .choose');
-    await waitText(p, '#main-port .port-state', /Port open/);
+    // Every speed and framing may be tried before 9600 8N2, each a close and open of the line.
+    await waitText(p, '#main-port .port-state', /Port open/, 60000);
     assert.match(await text(p, '#main-port .port-state'), /9600 8N2/);
     const address = await p.$eval('#f-address', (e) => e.value);
     assert.match(address, /^[0-9A-F]{4}-[0-9A-F]{2}-[0-9A-F]{6}$/);
