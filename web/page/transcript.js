@@ -27,6 +27,7 @@ export class Transcript {
         this.start = null;
         this.startedAt = null;
         this.open = null; // the received row still waiting for its line's end
+        this.scrolling = false;
     }
 
     // Received bytes come in pieces as the line delivers them; they are gathered into one row
@@ -55,7 +56,7 @@ export class Transcript {
                 joined.set(piece, last.bytes.length);
                 last.bytes = joined;
                 last.lastTime = time;
-                if (last.node) last.node.data = `${this.format(last)}\n`;
+                if (last.node) last.node.textContent = `${this.format(last)}\n`;
             } else {
                 this.open = this.push({ source, dir, bytes: Uint8Array.from(piece), time, lastTime: time });
             }
@@ -66,11 +67,31 @@ export class Transcript {
 
     push(row) {
         this.rows.push(row);
-        row.node = document.createTextNode(`${this.format(row)}\n`);
+        row.node = this.rowNode(row);
         this.pre.append(row.node);
         if (this.pre.childNodes.length > MAX_SHOWN) this.pre.firstChild.remove();
-        this.pre.scrollTop = this.pre.scrollHeight;
+        this.scrollSoon();
         return row;
+    }
+
+    // A block of its own per row: a new row then lays out alone, where one long run of text
+    // would be laid out again whole.
+    rowNode(row) {
+        const span = document.createElement('span');
+        span.className = 'row';
+        span.textContent = `${this.format(row)}\n`;
+        return span;
+    }
+
+    // Reading the height lays the whole log out again: once a frame, not once a piece, or every
+    // byte a modem sends costs more the longer the log grows.
+    scrollSoon() {
+        if (this.scrolling) return;
+        this.scrolling = true;
+        requestAnimationFrame(() => {
+            this.scrolling = false;
+            this.pre.scrollTop = this.pre.scrollHeight;
+        });
     }
 
     format(row, mode = this.mode) {
@@ -81,7 +102,7 @@ export class Transcript {
 
     setMode(mode) {
         this.mode = mode;
-        this.pre.replaceChildren(...this.rows.slice(-MAX_SHOWN).map((r) => (r.node = document.createTextNode(`${this.format(r)}\n`))));
+        this.pre.replaceChildren(...this.rows.slice(-MAX_SHOWN).map((r) => (r.node = this.rowNode(r))));
     }
 
     clear() {

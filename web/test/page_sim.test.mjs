@@ -44,8 +44,20 @@ async function rig(t, { modems = 1, simArgs = [], standin = true } = {}) {
 
 const alertText = (p) => p.$eval('#alert', (e) => e.dataset.text || '');
 const text = (p, sel) => p.$eval(sel, (e) => e.textContent);
-const waitText = (p, sel, re, timeout = T) =>
-    p.waitForFunction((s, r) => new RegExp(r).test(document.querySelector(s)?.textContent ?? ''), { timeout }, sel, re.source);
+// On a time-out the error says what the page showed instead, and its last traffic.
+async function waitText(p, sel, re, timeout = T) {
+    try {
+        await p.waitForFunction((s, r) => new RegExp(r).test(document.querySelector(s)?.textContent ?? ''), { timeout }, sel, re.source);
+    } catch (err) {
+        const seen = await p.evaluate((s) => ({
+            text: document.querySelector(s)?.textContent,
+            alert: document.querySelector('#alert').dataset.text,
+            traffic: document.querySelector('#transcript-log').textContent.split('\n').slice(-25).join('\n'),
+        }), sel).catch(() => ({}));
+        err.message += `\n${sel} shows: ${seen.text}\nalert: ${seen.alert}\nlast traffic:\n${seen.traffic}`;
+        throw err;
+    }
+}
 // Waits for the status to match `re` or for an error, and fails at once with the error's text.
 async function waitDone(p, re, timeout = T) {
     await p.waitForFunction((r) => new RegExp(r).test(document.querySelector('#status').textContent) || document.querySelector('#alert').dataset.text, { timeout }, re.source);
