@@ -143,6 +143,10 @@ std::unique_ptr<Journal> openJournal(const std::string& where) {
     return isServerJournal(where) ? openPostgresJournal(where) : openSqliteJournal(where);
 }
 
+void loadJournalModule(const std::string& where) {
+    loadConnect(isServerJournal(where) ? kPostgres : kSqlite);
+}
+
 std::unique_ptr<Journal> openSqliteJournal(const std::string& path) {
     return openWith(kSqlite, path);
 }

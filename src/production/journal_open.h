@@ -16,6 +16,12 @@ bool isServerJournal(const std::string& where);
 // Throws JournalError, whose text never holds a password.
 std::unique_ptr<Journal> openJournal(const std::string& where);
 
+// Loads the module (and the libraries it brings) that opening the journal at `where` needs,
+// without opening it; throws JournalError as openJournal would. A program that opens its journal
+// on a thread of its own loads it first, before starting any thread: wine (8) can crash loading a
+// library with thread-local storage, as these are, while another thread is starting.
+void loadJournalModule(const std::string& where);
+
 // The journal in an SQLite file, which is made if it is not there.
 std::unique_ptr<Journal> openSqliteJournal(const std::string& path);
 
