@@ -6,7 +6,7 @@
 //     `vantorell-cli write COMn --profile X.vtl` timed in the same run against the same kind of
 //     simulated modem.
 // Medians of N runs. Usage: node bench/web.mjs [runs]   (VANTORELL_SIM, VANTORELL_CLI,
-// VANTORELL_WEB_ROOT choose what is measured.)
+// VANTORELL_WEB_ROOT choose what is measured; BENCH_SAMPLES=1 prints every sample.)
 
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -160,6 +160,7 @@ try {
     }
     await page.click('#main-port .port-open');
 
+    if (process.env.BENCH_SAMPLES) console.log({ ready, pageTimes, cliTimes });
     const r = median(ready);
     const pw = median(pageTimes);
     const cw = median(cliTimes);

@@ -242,6 +242,7 @@ test('search lists the modems around; Connect bonds to the chosen one and links'
     await simLog.waitFor([`${sim.ports[0]}: link up with ${address}`]);
 });
 
+// A slow modem (150 ms to each answer) keeps the write going long enough to unplug it midway.
 test('a modem unplugged mid-write: the page says the line was lost', { skip, timeout: 120000 }, async (t) => {
     const { sim, page: p } = await rig(t, { simArgs: ['--latency', '150'] });
     await p.evaluate((name) => window.__standin.choose(name), sim.ports[0]);
