@@ -167,10 +167,10 @@ try {
     const ratio = pw / cw;
     console.log('');
     console.log(`runs: ${runs} (medians); vantorell-cli and vantorell-sim: ${path.relative(REPO_DIR, cliPath)}, ${path.relative(REPO_DIR, process.env.VANTORELL_SIM ?? 'build/debug/sim/vantorell-sim')}`);
-    console.log('| figure                                      | median   | range            | target     |');
-    console.log('|---------------------------------------------|----------|------------------|------------|');
+    console.log('| figure                                      | median   | range              | target     |');
+    console.log('|---------------------------------------------|----------|--------------------|------------|');
     const row = (what, m, xs, target) =>
-        console.log(`| ${what.padEnd(43)} | ${m.padEnd(8)} | ${xs.padEnd(16)} | ${target.padEnd(10)} |`);
+        console.log(`| ${what.padEnd(43)} | ${m.padEnd(8)} | ${xs.padEnd(18)} | ${target.padEnd(10)} |`);
     row('page files gzipped, in all', kb(gz), '', `< ${kb(SIZE_TARGET)}`);
     row('load to ready (localhost, no cache)', ms(r), `${ms(Math.min(...ready))} .. ${ms(Math.max(...ready))}`, '');
     row('write through the page (click to verified)', ms(pw), `${ms(Math.min(...pageTimes))} .. ${ms(Math.max(...pageTimes))}`, '');
