@@ -2,7 +2,6 @@
 
 #include "sim/pty_line.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -99,23 +98,20 @@ PtyEndpoint::~PtyEndpoint() {
 }
 
 void PtyEndpoint::notice(uint32_t mask) {
-    const int before = openers_;
     if ((mask & IN_OPEN) != 0) {
         ++openers_;
     }
-    if ((mask & kCloseNotices) != 0 && openers_ > 0) {
-        --openers_;
+    if ((mask & kCloseNotices) == 0 || openers_ == 0 || --openers_ > 0) {
+        return;
     }
-    // Notices of one kind that come back to back reach us as one, so the count is only a hint:
-    // /proc says who really holds the device.
-    // An opener's descriptor may not be in its table yet when its notice is read.
-    if (const auto counted = openersElsewhere(device_)) {
-        openers_ = (mask & IN_OPEN) != 0 ? std::max(*counted, 1) : *counted;
+    // Two opens back to back can reach us as one notice, so the count can fall to zero while a
+    // program still has the device: /proc says whether one does before the port is let go.
+    if (const auto still = openersElsewhere(device_); still && *still > 0) {
+        openers_ = *still;
+        return;
     }
-    if (before > 0 && openers_ == 0) {
-        ioctl(held_, TIOCNXCL);
-        tcflush(held_, TCIFLUSH);
-    }
+    ioctl(held_, TIOCNXCL);
+    tcflush(held_, TCIFLUSH);
 }
 
 std::optional<LineSettings> PtyEndpoint::computerLine() const {
