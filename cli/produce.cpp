@@ -118,8 +118,19 @@ int produce(const CliOptions& o, const JobContext& ctx, std::ostream& out, std::
     std::ostringstream said; // printed once the ports are done, not amid their trace
     std::promise<production::Journal*> ready;
     SharedJournal shared(ready.get_future().share());
+    // Its module is loaded before any thread starts (see loadJournalModule); its failure is
+    // reported as the opening's.
+    std::exception_ptr loadError;
+    try {
+        production::loadJournalModule(where);
+    } catch (...) {
+        loadError = std::current_exception();
+    }
     std::thread opener([&] {
         try {
+            if (loadError) {
+                std::rethrow_exception(loadError);
+            }
             journal = production::openJournal(where);
             loadOrResume(*journal, shown, units, said);
             printState(*journal, shown, said);

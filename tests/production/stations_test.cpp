@@ -187,8 +187,8 @@ void runLine(pgtest::Server& server, bool windowsB) {
     for (int round = 0; round < 2; ++round) {
         a.start(url, base);
         b.start(url, base);
-        EXPECT_EQ(b.finish(), 0) << b.errors();
-        EXPECT_EQ(a.finish(), 0) << a.errors();
+        EXPECT_EQ(b.finish(), 0) << b.errors() << b.output();
+        EXPECT_EQ(a.finish(), 0) << a.errors() << a.output();
     }
     // Station b dies as a power cut would, right after its first setting reached a modem.
     a.start(url, base);
