@@ -68,10 +68,9 @@ ctest --preset windows -j "$(nproc)" --repeat until-pass:2
 if [ ! -f build/debug/CMakeCache.txt ]; then
     cmake --preset debug >/dev/null
 fi
-cmake --build --preset debug -j "$(nproc)" --target cli_wine_tests
+cmake --build --preset debug -j "$(nproc)" --target cli_wine_tests production_line_tests
 export VT_WINDOWS_CLI=$PWD/build/windows/cli/vantorell-cli.exe
-# The mixed lines (a Windows station beside a Linux one on a TLS server) stay out until the
-# Windows station's intermittent crash under wine with several ports on such a server is found:
-#   build/debug/tests/cli/cli_wine_tests --gtest_filter='*Mixed*'
-#   build/debug/tests/production/production_line_tests --gtest_filter='*Mixed*'
-build/debug/tests/cli/cli_wine_tests --gtest_filter='-*Mixed*'
+build/debug/tests/cli/cli_wine_tests
+# The mixed line: a Windows station beside a Linux one, eight re-plugged modems each, on a TLS
+# server.
+build/debug/tests/production/production_line_tests --gtest_filter='*Mixed*'
