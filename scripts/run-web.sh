@@ -19,7 +19,10 @@ done
 echo "Checking packages..."
 scripts/install-deps.sh
 echo "Building the page (first time takes a few minutes)..."
-scripts/build-web.sh >/dev/null
+if ! built=$(scripts/build-web.sh 2>&1); then
+    echo "$built" >&2
+    exit 1
+fi
 if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi
@@ -27,7 +30,9 @@ pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null' EXIT
 serve_args=(--root build/web --port "$port")
 if $simulated; then
-    scripts/build.sh release >/dev/null
+    # Only the simulator: the page is the tool here.
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$(nproc)" --target vantorell-sim >/dev/null
     build/release/sim/vantorell-sim --modems 2 &
     pids+=($!)
     serve_args+=(--sim)
