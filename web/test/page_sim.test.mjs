@@ -30,6 +30,9 @@ async function rig(t, { modems = 1, simArgs = [], standin = true } = {}) {
     await page.setViewport({ width: 1200, height: 1000 });
     const consoleErrors = [];
     page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
+    // The page fetches nothing from elsewhere: every request stays on the server it came from.
+    const foreign = [];
+    page.on('request', (r) => !r.url().startsWith(server.url) && !r.url().startsWith('data:') && foreign.push(r.url()));
     await page.evaluateOnNewDocument(captureDownloads);
     if (standin) await page.evaluateOnNewDocument(STANDIN_SOURCE);
     await page.goto(server.url, { waitUntil: 'load' });
@@ -39,7 +42,7 @@ async function rig(t, { modems = 1, simArgs = [], standin = true } = {}) {
         const r = spawnSync(CLI, args, { env: { ...process.env, XDG_RUNTIME_DIR: runtime }, encoding: 'utf8', timeout: 60000 });
         return { code: r.status, out: r.stdout, err: r.stderr, json: () => r.stdout.trim().split('\n').map((l) => JSON.parse(l)) };
     };
-    return { sim, server, page, cli, consoleErrors };
+    return { sim, server, page, cli, consoleErrors, foreign };
 }
 
 const alertText = (p) => p.$eval('#alert', (e) => e.dataset.text || '');
@@ -123,7 +126,7 @@ function logOf(child) {
 }
 
 test('found at 9600 8N2 with echo off, written and verified; the saved profile programs a second modem', { skip, timeout: 180000 }, async (t) => {
-    const { sim, page: p, cli, consoleErrors } = await rig(t, { modems: 2, simArgs: ['--baud', '9600', '--stop-bits', '2', '--echo', 'off'] });
+    const { sim, page: p, cli, consoleErrors, foreign } = await rig(t, { modems: 2, simArgs: ['--baud', '9600', '--stop-bits', '2', '--echo', 'off'] });
     const [first, second] = sim.ports;
     await p.evaluate((name) => window.__standin.choose(name), first);
     await p.click('#main-port .choose');
@@ -166,6 +169,7 @@ test('found at 9600 8N2 with echo off, written and verified; the saved profile p
     const other = readModem(cli, second, ...line9600);
     assert.deepEqual([other.name, other.pin, other.role], ['WEB PAGE', '4321', 'master']);
     assert.deepEqual(consoleErrors, []);
+    assert.deepEqual(foreign, []);
 });
 
 test('the profile loaded in the page is what the command line wrote', { skip, timeout: 120000 }, async (t) => {
