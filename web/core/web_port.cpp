@@ -18,6 +18,10 @@ constexpr int kMostTicksAtOnce = 200;
 // What comes back to a raw line belongs to it until this much silence.
 constexpr int kAnswerQuietMs = 300;
 constexpr int kAnswerMostMs = 10'000;
+// What a probe try waits at the least: a page's bytes pass through the browser and its timers
+// run late under load, so a native port's allowance would take a slow answer for none and
+// credit it to the next try.
+constexpr int kTryPatienceMs = 200;
 
 const char* parityWord(uint8_t parity) {
     return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
@@ -254,6 +258,7 @@ void WebPort::find() {
     // left at settings nobody remembers, is found too.
     ProbePlan plan = probePlan(JobOptions{}, everyFraming(JobOptions{}));
     plan.attentionFirst = true;
+    plan.limit = ticksFor(kTryPatienceMs);
     hasRead_ = false;
     refused_.clear();
     triesAsked_ = plan.tries.size();
