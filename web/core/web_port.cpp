@@ -3,6 +3,7 @@
 #include "engine/codes.h"
 #include "engine/factory_settings.h"
 #include "engine/inquiry_line.h"
+#include "protocol/line_settings.h"
 #include "protocol/text.h"
 #include "web/core/json.h"
 #include "web/core/web_pair.h"
@@ -22,10 +23,6 @@ constexpr int kAnswerMostMs = 10'000;
 // run late under load, so a native port's allowance would take a slow answer for none and
 // credit it to the next try.
 constexpr int kTryPatienceMs = 200;
-
-const char* parityWord(uint8_t parity) {
-    return parity == 1 ? "odd" : parity == 2 ? "even" : "none";
-}
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -49,7 +46,7 @@ std::string settingsJson(const ModemSettings& s) {
 std::string lineJson(const LineSettings& line) {
     return json::Object()
         .add("baudRate", static_cast<long long>(line.baudRate))
-        .add("parity", parityWord(line.parity))
+        .add("parity", parityName(line.parity))
         .add("stopBits", line.stopBits == 2 ? 2 : 1)
         .text();
 }
